@@ -1,0 +1,180 @@
+// The puzzle: the seal timetable of the seven sealed lines, the images drawn
+// beside them, and their states. Every line of the first letter is sealed,
+// and the reply's line 2.
+//
+// A sealed line wakes and trembles during its trigger minutes; a click while
+// it is awake opens it and shows the hint for that trigger time. Its answer
+// is each trigger time plus that time's hint offset, modulo 24 hours. Times
+// of day are {hour, minute} pairs, compared for equality only. Nothing here
+// is saved: every run starts with all seven lines dormant and sealed.
+#include "letters/letters.h"
+#include "shell/shell.h"
+#include <cstdio>
+
+namespace yanmo {
+
+/* line   trigger times                    hint offsets (h, min)            answer */
+/*  0     11:11                            7 4                              18:15  */
+/*  1     13:14                            7 39                             20:53  */
+/*  2     12:34, 23:45, 01:23              8 41, 21 30, 19 52               21:15  */
+/*  3     08:00, 16:00                     22 7, 14 7                       06:07  */
+/*  4     23:59                            0 24                             00:23  */
+/*  5     05:20, 05:21                     12 47, 12 46                     18:07  */
+/* reply  00:00                            9 15                             09:15  */
+const int letterntimes[6] = {1, 1, 3, 2, 1, 2};
+const int lettertimes[6][3][2] = {
+    {{11, 11}},
+    {{13, 14}},
+    {{12, 34}, {23, 45}, {1, 23}},
+    {{8, 0}, {16, 0}},
+    {{23, 59}},
+    {{5, 20}, {5, 21}}};
+const int letterclocks[6][3][2] = {
+    {{7, 4}},
+    {{7, 39}},
+    {{8, 41}, {21, 30}, {19, 52}},
+    {{22, 7}, {14, 7}},
+    {{0, 24}},
+    {{12, 47}, {12, 46}}};
+const int letteranswers[6][2] = {{18, 15}, {20, 53}, {21, 15}, {6, 7}, {0, 23}, {18, 7}};
+const int replytime[2] = {0, 0};
+const int replyclock[2] = {9, 15};
+const int replyanswer[2] = {9, 15};
+
+const char *const hintformat = "时空乱流！时间慢了%d时%d分";  /* hours, then minutes of the offset */
+const char *const oktext = "已解封";
+static const Uint32 hintink = 0xFF0000, hintbox = 0xFFE0E0;
+static const Uint32 okink = 0x00FF00, okbox = 0xD0FFD0;
+static const char *const clockpath = "assets\\%d.png";     /* entry i is file i + 1 */
+static const int replyclockimg = 2;                        /* the reply shares 3.png */
+
+int letterclicked[6];
+int lettersolved[6];
+int letterfstsolvingtime[6][2];
+int replyclicked, replysolved;
+SDL_Surface *letterhints[6][3], *replyhint, *ok, *clockimgs[6];
+
+static bool sametime(const int t[2], int h, int m)
+{
+    return t[0] == h && t[1] == m;
+}
+
+// The position of h:m among line i's trigger times, or -1.
+int triggerindex(int i, int h, int m)
+{
+    for (int j = 0; j < letterntimes[i]; j++)
+        if (sametime(lettertimes[i][j], h, m))
+            return j;
+    return -1;
+}
+
+// The letter line whose answer h:m is, or -1.
+static int answerline(int h, int m)
+{
+    for (int k = 0; k < 6; k++)
+        if (sametime(letteranswers[k], h, m))
+            return k;
+    return -1;
+}
+
+std::string hinttext(const int offset[2])
+{
+    char text[64];
+    snprintf(text, sizeof text, hintformat, offset[0], offset[1]);
+    return text;
+}
+
+void prepareseals()
+{
+    for (int i = 0; i < 6; i++) {
+        letterclicked[i] = lettersolved[i] = 0;
+        letterfstsolvingtime[i][0] = letterfstsolvingtime[i][1] = -1;
+    }
+    replyclicked = replysolved = 0;
+
+    ok = rendertext(txtfnt, oktext, okink, okbox);
+    replyhint = rendertext(txtfnt, hinttext(replyclock).c_str(), hintink, hintbox);
+    for (int i = 0; i < 6; i++) {
+        char path[32];
+        snprintf(path, sizeof path, clockpath, i + 1);
+        clockimgs[i] = loadimage(path);
+        for (int j = 0; j < letterntimes[i]; j++)
+            letterhints[i][j] = rendertext(txtfnt, hinttext(letterclocks[i][j]).c_str(),
+                                           hintink, hintbox);
+    }
+}
+
+// The first rule that matches applies; an opened line (2, unsolved) matches none.
+static void sealrule(int &s, int v, bool intrigger)
+{
+    if (s + v == 0 && intrigger)
+        s = 1;                    /* its minute begins: it wakes */
+    else if (s == 1 && v == 0 && !intrigger)
+        s = 0;                    /* the minute passed without a click */
+    else if (v == 1)
+        s = 0;                    /* an unsealed line rests for good */
+}
+
+void sealupdate()
+{
+    for (int i = 0; i < 6; i++)
+        sealrule(letterclicked[i], lettersolved[i], triggerindex(i, hour, minute) >= 0);
+    sealrule(replyclicked, replysolved, sametime(replytime, hour, minute));
+}
+
+// A line trembles by its state in pixels; the click test uses its rest rectangle.
+static void drawtrembling(SDL_Surface *line, int y, int s)
+{
+    int a = randint(-1, 1);
+    int b = randint(-1, 1);
+    draw(line, linex + a * s, y + b * s);
+}
+
+static bool clickson(SDL_Surface *line, int y)
+{
+    return clicked == 1 && inrect(mspos.x, mspos.y, linex, linex + line->w, y, y + line->h);
+}
+
+void letterstep(int i)
+{
+    int y = letterys[i] + yscroll;
+    if (letterclicked[i] == 1 && clickson(letterlines[i], y)) {
+        letterclicked[i] = 2;
+        letterfstsolvingtime[i][0] = hour;
+        letterfstsolvingtime[i][1] = minute;
+    }
+    drawtrembling(letterlines[i], y, letterclicked[i]);
+    if (letterclicked[i] == 2) {
+        int j = triggerindex(i, letterfstsolvingtime[i][0], letterfstsolvingtime[i][1]);
+        draw(letterhints[i][j], hintx, y);
+        // Any first-letter answer unseals its line while this one is opened:
+        // a later line shows its badge this frame, an earlier one the next.
+        int k = answerline(hour, minute);
+        if (k >= 0)
+            lettersolved[k] = 1;
+    }
+    if (lettersolved[i] == 1) {
+        draw(ok, hintx, y);
+        draw(clockimgs[i], clockx, y);
+    }
+}
+
+// The reply's line draws before its click test, and unseals only itself.
+void replystep()
+{
+    int y = replyys[2] + yscroll;
+    drawtrembling(replylines[2], y, replyclicked);
+    if (replyclicked == 1 && clickson(replylines[2], y))
+        replyclicked = 2;
+    if (replyclicked == 2) {
+        draw(replyhint, hintx, y);
+        if (sametime(replyanswer, hour, minute))
+            replysolved = 1;
+    }
+    if (replysolved == 1) {
+        draw(ok, hintx, y);
+        draw(clockimgs[replyclockimg], clockx, y);
+    }
+}
+
+}

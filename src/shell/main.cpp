@@ -1,0 +1,37 @@
+// 雁·陌: a letter and its reply on one scrolling page, seven of whose lines
+// are sealed and open only against the local clock. Start reading main().
+#include "letters/letters.h"
+#include "shell/shell.h"
+
+using namespace yanmo;
+
+// One frame, a fixed sequence with no queues or timers of its own.
+static void frame()
+{
+    localclock(&hour, &minute);                    /* 1. time of day */
+    SDL_GetMouseState(&mspos.x, &mspos.y);         /* 2. pointer */
+    SDL_Event e;                                   /* 3. every pending event */
+    while (SDL_PollEvent(&e))
+        handleevent(e);
+    completeclick();                               /* 4. a release completes a click */
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0xFF, 0xFF, 0xFF));  /* 5. */
+    sealupdate();                                  /* 6. seals follow the clock */
+    composepage();                                 /* 7. page and sealed lines */
+    clicked = 0;                                   /* 8. */
+    SDL_UpdateWindowSurface(window);               /* 9. present */
+    tick();                                        /* 10. at most 120 frames a second */
+}
+
+int main(int, char **)
+{
+    setup();           /* resource directory, window, fonts, title, icon */
+    running = 1;
+    yscroll = 0;
+    preparepage();     /* headings and the twelve lines */
+    prepareseals();    /* seal states, badge, hints, clock pictures */
+    msdown = msdowntemp = clicked = 0;
+    while (running)
+        frame();
+    shutdown();
+    return 0;
+}

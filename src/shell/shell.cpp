@@ -1,0 +1,214 @@
+// Start-up (everything the shell does before the first frame), the input
+// rules and frame pacing, and shutdown. Every failure at start-up ends the
+// program through die(), with the library's own error text.
+#include "shell/shell.h"
+#include "letters/letters.h"
+#include <SDL_image.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace yanmo {
+
+static const char *const title = "雁·陌";
+static const char *const fontfamily = "Microsoft yahei";
+static const char *const iconpath = "assets\\icon.ico";
+static const int txtsize = 40, smalltxtsize = 36;   /* point sizes */
+static const int fps = 120;                         /* at most, frames per second */
+static const int scrollstep = 40;             /* pixels per wheel step */
+
+SDL_Window *window;
+SDL_Surface *screen;
+Uint64 clock;
+TTF_Font *txtfnt, *smalltxtfnt;
+SDL_Surface *icon;
+
+int running = 1, yscroll, msdown, msdowntemp, clicked;
+int hour, minute;
+SDL_Point mspos;
+
+static const void *fontdata;      /* the font file, shared by both sizes */
+static size_t fontsize;
+static SDL_Surface *images[40];   /* everything prepared (33), freed at shutdown */
+static int nimages;
+
+void die(const std::string &what, const char *why)
+{
+    std::string message = why && *why ? what + ": " + why : what;
+    fprintf(stderr, "yanmo: %s\n", message.c_str());
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message.c_str(), window);
+    exit(1);
+}
+
+// The resource base directory joined with a relative path; of the empty
+// path, the directory itself followed by a separator.
+std::string source_path(const std::string &relative)
+{
+    std::error_code err;
+    std::filesystem::path base = std::filesystem::current_path(err);
+    if (err)
+        die("cannot read the current directory", err.message().c_str());
+    return (base / std::filesystem::u8path(relative)).u8string();
+}
+
+void setup()
+{
+    std::string base = source_path("");
+    std::error_code err;
+    std::filesystem::current_path(std::filesystem::u8path(base), err);
+    if (err)
+        die("cannot enter the resource directory " + base, err.message().c_str());
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) < 0)
+        die("cannot start the video system (is there a display?)", SDL_GetError());
+    if (TTF_Init() < 0)
+        die("cannot start the text renderer", TTF_GetError());
+    window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              2 * SCREEN_SIZE, SCREEN_SIZE, 0);
+    if (!window)
+        die("cannot open the window", SDL_GetError());
+    screen = SDL_GetWindowSurface(window);
+    if (!screen)
+        die("cannot draw in the window", SDL_GetError());
+    clock = SDL_GetPerformanceCounter();
+    openfonts(programchars());
+    SDL_SetWindowTitle(window, title);
+    icon = loadimage(iconpath);
+    SDL_SetWindowIcon(window, icon);
+}
+
+// Both sizes come from one reading of the one font file that has every
+// character the program draws.
+void openfonts(const std::u32string &chars)
+{
+    long index;
+    std::string file;
+    fontdata = findfont(fontfamily, chars, &fontsize, &index, &file);
+    if (!fontdata && file.empty())
+        die(std::string("no installed font has the program's Chinese characters: neither \"") +
+                fontfamily + "\" nor any font that could stand in for it", nullptr);
+    if (!fontdata)
+        die("cannot read the font file " + file, nullptr);
+    txtfnt = TTF_OpenFontIndexRW(SDL_RWFromConstMem(fontdata, (int)fontsize), 1, txtsize, index);
+    if (!txtfnt)
+        die("cannot open the font " + file, TTF_GetError());
+    smalltxtfnt =
+        TTF_OpenFontIndexRW(SDL_RWFromConstMem(fontdata, (int)fontsize), 1, smalltxtsize, index);
+    if (!smalltxtfnt)
+        die("cannot open the font " + file, TTF_GetError());
+}
+
+static SDL_Surface *keep(SDL_Surface *img)
+{
+    SDL_assert_always(nimages < (int)SDL_arraysize(images));
+    return images[nimages++] = img;
+}
+
+SDL_Surface *loadimage(const char *path)
+{
+    std::string file = nativepath(path);
+    SDL_Surface *img = IMG_Load(file.c_str());
+    if (!img)
+        die("cannot load " + source_path(file), IMG_GetError());
+    return keep(img);
+}
+
+static SDL_Color colour(Uint32 rgb)
+{
+    return {Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb), 255};
+}
+
+// A text on an opaque box, converted once to the window's format so that a
+// frame copies it without converting.
+SDL_Surface *rendertext(TTF_Font *font, const char *text, Uint32 fg, Uint32 bg)
+{
+    SDL_Surface *shaded = TTF_RenderUTF8_Shaded(font, text, colour(fg), colour(bg));
+    if (!shaded)
+        die(std::string("cannot render \"") + text + "\"", TTF_GetError());
+    SDL_Surface *img = SDL_ConvertSurface(shaded, screen->format, 0);
+    SDL_FreeSurface(shaded);
+    if (!img)
+        die(std::string("cannot prepare \"") + text + "\"", SDL_GetError());
+    return keep(img);
+}
+
+// A text with no box: transparent outside the glyphs.
+SDL_Surface *rendertext(TTF_Font *font, const char *text, Uint32 fg)
+{
+    SDL_Surface *img = TTF_RenderUTF8_Blended(font, text, colour(fg));
+    if (!img)
+        die(std::string("cannot render \"") + text + "\"", TTF_GetError());
+    return keep(img);
+}
+
+void draw(SDL_Surface *img, int x, int y)
+{
+    SDL_Rect at = {x, y, 0, 0};
+    SDL_BlitSurface(img, nullptr, screen, &at);
+}
+
+// Button numbers as the rules count them: 1 left, 3 right, 4 a wheel step
+// away from the user, 5 a wheel step towards the user.
+static void press(int button)
+{
+    if (button == 5 && yscroll - scrollstep >= -500)
+        yscroll -= scrollstep;
+    else if (button == 4 && yscroll + scrollstep <= 0)
+        yscroll += scrollstep;
+    else if (button == 1)
+        msdown = msdowntemp = 1;
+}
+
+void handleevent(const SDL_Event &e)
+{
+    if (e.type == SDL_QUIT) {
+        running = 0;
+    } else if (e.type == SDL_MOUSEWHEEL) {
+        // A wheel step is a press of 4 or 5 and nothing more: no release is
+        // made up for it, so a step never completes a held left button's click.
+        int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        for (; steps > 0; steps--)
+            press(4);
+        for (; steps < 0; steps++)
+            press(5);
+    } else if (e.type == SDL_MOUSEBUTTONDOWN) {
+        // SDL numbers the side buttons 4 and 5 too; they are not the wheel.
+        if (e.button.button == SDL_BUTTON_LEFT)
+            press(1);
+    } else if (e.type == SDL_MOUSEBUTTONUP) {
+        msdown = 0;
+    }
+}
+
+// A click completes in the frame that takes the release of a left press.
+void completeclick()
+{
+    if (msdown != msdowntemp) {
+        msdowntemp = 0;
+        clicked = 1;
+    }
+}
+
+// Wait until at least 1/fps s has passed since the previous frame's wait.
+void tick()
+{
+    Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 due = clock + (freq + fps - 1) / fps;
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (now < due)
+        SDL_Delay(Uint32(((due - now) * 1000 + freq - 1) / freq));
+    clock = SDL_GetPerformanceCounter();
+}
+
+void shutdown()
+{
+    while (nimages > 0)
+        SDL_FreeSurface(images[--nimages]);
+    TTF_CloseFont(smalltxtfnt);
+    TTF_CloseFont(txtfnt);
+    closefont(fontdata, fontsize);
+    SDL_DestroyWindow(window);
+    TTF_Quit();
+    SDL_Quit();
+}
+
+}

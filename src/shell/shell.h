@@ -1,0 +1,51 @@
+// The application shell: start-up (window, fonts, icon), the frame inputs,
+// the input rules, frame pacing and shutdown. main.cpp runs them in order.
+#pragma once
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <string>
+
+namespace yanmo {
+
+const int SCREEN_SIZE = 570;      // the window is 2 × SCREEN_SIZE wide and SCREEN_SIZE high
+
+extern SDL_Window *window;
+extern SDL_Surface *screen;       // the window's surface: every frame is drawn here
+extern Uint64 clock;              // performance counter at the previous frame's wait
+extern TTF_Font *txtfnt;          // "Microsoft yahei" 40: letter lines, hints, badge
+extern TTF_Font *smalltxtfnt;     // "Microsoft yahei" 36: the two headings
+extern SDL_Surface *icon;
+
+// Loop state and frame inputs.
+extern int running;               // 1 until the window's close request
+extern int yscroll;               // page offset: 0, -40, ..., -480
+extern int msdown;                // left press seen, no release yet
+extern int msdowntemp;            // left press seen, its click not yet completed
+extern int clicked;               // 1 only in the frame that completes a click
+extern int hour, minute;          // local time of day at the frame's start
+extern SDL_Point mspos;           // pointer at the frame's start, window pixels
+
+[[noreturn]] void die(const std::string &what, const char *why);
+std::string source_path(const std::string &relative);
+void setup();
+void openfonts(const std::u32string &chars);
+void handleevent(const SDL_Event &e);
+void completeclick();
+void tick();
+void shutdown();
+
+// Everything drawn is made by these at start-up and freed at shutdown.
+SDL_Surface *loadimage(const char *path);
+SDL_Surface *rendertext(TTF_Font *font, const char *text, Uint32 fg, Uint32 bg);
+SDL_Surface *rendertext(TTF_Font *font, const char *text, Uint32 fg);
+void draw(SDL_Surface *img, int x, int y);
+
+// The platform layer (platform_linux.cpp, platform_windows.cpp).
+std::string nativepath(const char *path);
+void localclock(int *h, int *m);
+int randint(int lo, int hi);
+const void *findfont(const char *family, const std::u32string &chars, size_t *size,
+                     long *index, std::string *found);
+void closefont(const void *data, size_t size);
+
+}
