@@ -1,0 +1,228 @@
+"""What the end-to-end tests share: a private Xvfb display, the real program
+started in it with a clock the test sets (libfaketime, read afresh on every
+call), its window found, screenshots read as pixels, clicks and wheel steps
+sent with xdotool, and the close request a window manager sends.
+
+Paths come from the environment CTest sets: YANMO (the program), XWIN (the
+X helper) and SOURCE (the repository, whose assets the program runs with).
+"""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
+import mkassets  # noqa: E402  (its PNG writer saves screenshots)
+
+YANMO = os.environ["YANMO"]
+XWIN = os.environ["XWIN"]
+SOURCE = os.environ["SOURCE"]
+FAKETIME = (glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1") + [""])[0]
+
+results = {True: 0, False: 0}
+
+
+def check(ok, what):
+    """Records one expectation; the script fails at the end if any failed."""
+    ok = bool(ok)
+    results[ok] += 1
+    print(("ok    " if ok else "FAIL  ") + what, flush=True)
+    return ok
+
+
+def finish():
+    print("%d passed, %d failed" % (results[True], results[False]))
+    sys.exit(1 if results[False] else 0)
+
+
+def wait(cond, timeout=10.0, step=0.05):
+    end = time.time() + timeout
+    while True:
+        value = cond()
+        if value or time.time() > end:
+            return value
+        time.sleep(step)
+
+
+class Display:
+    """A private X server for one test script."""
+
+    def __init__(self):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x720x24",
+                                      "-nolisten", "tcp"], pass_fds=[w], stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(r, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(r)
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+class Clock:
+    """The local time the program sees; set() changes it while it runs."""
+
+    def __init__(self, when="2026-12-18 10:00:00"):
+        self.dir = tempfile.mkdtemp(prefix="yanmo-clock-")
+        self.file = os.path.join(self.dir, "now")
+        self.set(when)
+
+    def set(self, when):
+        tmp = self.file + ".new"
+        with open(tmp, "w") as f:
+            f.write(when + "\n")
+        os.replace(tmp, self.file)  # atomic: the program never reads half a time
+
+    def env(self):
+        return {"LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": self.file,
+                "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+
+
+class Program:
+    """The real program in the display, started from cwd."""
+
+    def __init__(self, display, cwd=SOURCE, clock=None, exe=None, env=None):
+        e = {k: v for k, v in os.environ.items() if not k.startswith("FAKETIME")}
+        e.update({"DISPLAY": display.name, "TZ": "UTC"})
+        if clock:
+            e.update(clock.env())
+        e.update(env or {})
+        self.display = display
+        self.proc = subprocess.Popen([exe or YANMO], cwd=cwd, env=e,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.window = None
+
+    def x(self, *args, **kw):
+        return subprocess.run(list(args), env={**os.environ, "DISPLAY": self.display.name},
+                              capture_output=True, text=True, **kw)
+
+    def windows(self):
+        out = self.x("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)).stdout
+        return [int(w) for w in out.split()]
+
+    def findwindow(self, timeout=10.0):
+        end = time.time() + timeout
+        while time.time() < end and self.proc.poll() is None:
+            ws = self.windows()
+            if ws:
+                self.window = ws[0]
+                return self.window
+            time.sleep(0.05)
+        return None
+
+    def toplevels(self):
+        """The display's top-level windows as {id: (width, height)}."""
+        found = {}
+        for line in self.x("xwininfo", "-root", "-children").stdout.splitlines():
+            parts = line.split()
+            if parts and parts[0].startswith("0x") and "x" in parts[-2]:
+                w, h = parts[-2].split("+")[0].split("x")
+                found[int(parts[0], 16)] = (int(w), int(h))
+        return found
+
+    def messagebox(self, timeout=10.0):
+        """The message box shown at a failure: a top-level window smaller than the page."""
+        def find():
+            small = [w for w, size in self.toplevels().items() if size != (1140, 570)]
+            return small[0] if small else None
+        return wait(find, timeout)
+
+    def prop(self, name):
+        return self.x("xprop", "-id", str(self.window), name).stdout
+
+    def shot(self, window=None):
+        fd, path = tempfile.mkstemp(suffix=".ppm")
+        os.close(fd)
+        try:
+            r = subprocess.run([XWIN, "shot", str(window or self.window), path],
+                               env={**os.environ, "DISPLAY": self.display.name})
+            if r.returncode:
+                return None
+            return Image.ppm(path)
+        finally:
+            os.unlink(path)
+
+    def settled(self, timeout=5.0):
+        """A screenshot once two in a row agree (the program has drawn)."""
+        prev = self.shot()
+        end = time.time() + timeout
+        while time.time() < end:
+            time.sleep(0.1)
+            cur = self.shot()
+            if cur and prev and cur.pixels == prev.pixels:
+                return cur
+            prev = cur
+        return prev
+
+    def click(self, x, y, button=1):
+        self.x("xdotool", "mousemove", "--window", str(self.window), str(x), str(y),
+               "click", str(button))
+
+    def moveto(self, x, y):
+        self.x("xdotool", "mousemove", "--window", str(self.window), str(x), str(y))
+
+    def requestclose(self, window=None):
+        subprocess.run([XWIN, "close", str(window or self.window)],
+                       env={**os.environ, "DISPLAY": self.display.name})
+
+    def wait(self, timeout=10.0):
+        try:
+            out, err = self.proc.communicate(timeout=timeout)
+            self.stderr = err.decode(errors="replace")
+            return self.proc.returncode
+        except subprocess.TimeoutExpired:
+            return None
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class Image:
+    def __init__(self, w, h, pixels):
+        self.w, self.h, self.pixels = w, h, pixels
+
+    @staticmethod
+    def ppm(path):
+        with open(path, "rb") as f:
+            data = f.read()
+        parts = data.split(b"\n", 3)
+        w, h = map(int, parts[1].split())
+        return Image(w, h, parts[3])
+
+    def at(self, x, y):
+        i = 3 * (y * self.w + x)
+        return tuple(self.pixels[i:i + 3])
+
+    def hexat(self, x, y):
+        return "%02X%02X%02X" % self.at(x, y)
+
+    def row(self, y, x0=0, x1=None):
+        x1 = self.w if x1 is None else x1
+        return self.pixels[3 * (y * self.w + x0):3 * (y * self.w + x1)]
+
+    def region(self, x0, y0, x1, y1):
+        return b"".join(self.row(y, x0, x1) for y in range(y0, y1))
+
+    def save(self, path):
+        rows = [[self.at(x, y) + (255,) for x in range(self.w)] for y in range(self.h)]
+        with open(path, "wb") as f:
+            f.write(mkassets.png(rows))
+
+
+def assetcopy(names=None):
+    """A fresh directory holding assets/ with a copy of the shipped files."""
+    d = tempfile.mkdtemp(prefix="yanmo-run-")
+    shutil.copytree(os.path.join(SOURCE, "assets"), os.path.join(d, "assets"))
+    return d

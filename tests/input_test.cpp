@@ -1,0 +1,147 @@
+// The input rules of the frame loop, as sequences of frames fed through
+// handleevent() and completeclick(): clicks, wheel steps and their bounds,
+// the close request.
+#include "letters/letters.h"
+#include "shell/shell.h"
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace yanmo;
+
+// One event per letter: L/l left press/release, R/r right, M/m middle,
+// X/x SDL's side button X1 (which SDL numbers 4), d/u one wheel step towards/
+// away from the user, F the same towards step reported flipped, 3 three
+// steps towards at once, h a horizontal step, w pointer motion, k a key, q
+// the close request.
+static SDL_Event event(char code)
+{
+    SDL_Event e{};
+    auto button = [&](Uint32 type, Uint8 b) { e.type = type; e.button.button = b; };
+    auto wheel = [&](int y, Uint32 direction, int x = 0) {
+        e.type = SDL_MOUSEWHEEL; e.wheel.y = y; e.wheel.x = x; e.wheel.direction = direction;
+    };
+    switch (code) {
+    case 'L': button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT); break;
+    case 'l': button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT); break;
+    case 'R': button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT); break;
+    case 'r': button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT); break;
+    case 'M': button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE); break;
+    case 'm': button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE); break;
+    case 'X': button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1); break;
+    case 'x': button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X1); break;
+    case 'd': wheel(-1, SDL_MOUSEWHEEL_NORMAL); break;
+    case 'u': wheel(1, SDL_MOUSEWHEEL_NORMAL); break;
+    case 'F': wheel(1, SDL_MOUSEWHEEL_FLIPPED); break;
+    case '3': wheel(-3, SDL_MOUSEWHEEL_NORMAL); break;
+    case 'h': wheel(0, SDL_MOUSEWHEEL_NORMAL, 1); break;
+    case 'w': e.type = SDL_MOUSEMOTION; break;
+    case 'k': e.type = SDL_KEYDOWN; break;
+    case 'q': e.type = SDL_QUIT; break;
+    default: ADD_FAILURE() << "no event " << code;
+    }
+    return e;
+}
+
+// Runs frames separated by spaces ("." is a frame without events) from the
+// start-up state; returns the clicks, one digit per frame.
+static std::string frames(const std::string &script)
+{
+    running = 1;
+    yscroll = 0;
+    msdown = msdowntemp = clicked = 0;
+    std::string clicks;
+    for (size_t at = 0; at <= script.size();) {
+        size_t end = script.find(' ', at);
+        if (end == std::string::npos)
+            end = script.size();
+        for (char c : script.substr(at, end - at))
+            if (c != '.')
+                handleevent(event(c));
+        completeclick();
+        clicks += char('0' + clicked);
+        clicked = 0;
+        at = end + 1;
+    }
+    return clicks;
+}
+
+TEST(Input, ClicksAreALeftPressAndTheNextRelease)
+{
+    static const struct { const char *frames, *clicks, *why; } cases[] = {
+        /* frames          clicks  */
+        {"L l",            "01",     "the release's frame completes the click"},
+        {"Ll",             "1",      "press and release in one frame make one click"},
+        {"LlLl",           "1",      "two in one frame still make one"},
+        {"L l L l",        "0101",   "one click per press and release"},
+        {"L . . . l",      "00001",  "holding never repeats"},
+        {"R r",            "00",     "the right button alone never clicks"},
+        {"M m X x",        "0000",   "nor do the middle and side buttons"},
+        {"L R r l",        "0010",   "a right release completes a held left press"},
+        {"L x",            "01",     "so does a side button's release"},
+        {"L d u l",        "0001",   "a wheel step is no release"},
+        {"L w k l",        "0001",   "motion and keys are ignored"},
+        {"l .",            "00",     "a release without a press does nothing"},
+        {"Lql",            "1",      "the close request leaves the frame's click"},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(frames(c.frames), c.clicks) << c.frames << ": " << c.why;
+}
+
+TEST(Input, WheelStepsMoveThePageBy40WithinItsBounds)
+{
+    static const struct { const char *frames; int yscroll; } cases[] = {
+        /* frames                 yscroll */
+        {"d",                     -40},
+        {"u",                     0},     /* away from the user at the top: nothing */
+        {"dd u",                  -40},
+        {"dddddddddddd",          -480},  /* twelve steps reach the bottom */
+        {"ddddddddddddd",         -480},  /* a thirteenth does nothing: not -500 */
+        {"dddddddddddd u",        -440},
+        {"3",                     -120},  /* one event may carry several steps */
+        {"d F",                   -80},   /* flipped: reported away, meant towards */
+        {"h",                     0},     /* horizontal steps are ignored */
+        {"X x X",                 0},     /* SDL's side buttons 4 and 5 are not the wheel */
+    };
+    for (auto &c : cases) {
+        frames(c.frames);
+        EXPECT_EQ(yscroll, c.yscroll) << c.frames;
+    }
+}
+
+TEST(Input, ThereAreExactlyThirteenScrollPositions)
+{
+    std::set<int> seen;
+    std::string steps;
+    for (int k = 0; k < 15; k++, steps += 'd') {
+        frames(steps);
+        seen.insert(yscroll);
+    }
+    for (int k = 0; k < 15; k++, steps += 'u') {
+        frames(steps);
+        seen.insert(yscroll);
+    }
+    std::set<int> all;
+    for (int y = 0; y >= -480; y -= 40)
+        all.insert(y);
+    EXPECT_EQ(seen, all);
+}
+
+TEST(Input, OnlyTheCloseRequestEndsTheLoop)
+{
+    frames("L l d u R r w k");
+    EXPECT_EQ(running, 1);
+    frames(". q .");
+    EXPECT_EQ(running, 0);
+}
+
+TEST(Input, InrectIncludesAllFourEdges)
+{
+    static const struct { int x, y; bool in; } cases[] = {
+        /* rectangle x 50..150, y 60..113 */
+        {50, 60, true},   {150, 113, true}, {100, 80, true},
+        {49, 80, false},  {151, 80, false}, {100, 59, false}, {100, 114, false},
+        {50, 113, true},  {150, 60, true},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(inrect(c.x, c.y, 50, 150, 60, 113), c.in) << c.x << "," << c.y;
+}

@@ -1,0 +1,256 @@
+// The puzzle: the timetable's arithmetic, the hint texts, the seal update
+// rules, the click test, and a day and more of minutes played through the
+// real seal logic.
+#include "fixture.h"
+#include <set>
+
+using namespace yanmo;
+
+static int minutes(const int t[2]) { return t[0] * 60 + t[1]; }
+
+TEST(Timetable, EveryTriggerPlusItsOffsetIsTheAnswer)
+{
+    for (int i = 0; i < 6; i++)
+        for (int j = 0; j < letterntimes[i]; j++)
+            EXPECT_EQ((minutes(lettertimes[i][j]) + minutes(letterclocks[i][j])) % 1440,
+                      minutes(letteranswers[i])) << "line " << i << " trigger " << j;
+    EXPECT_EQ((minutes(replytime) + minutes(replyclock)) % 1440, minutes(replyanswer));
+}
+
+TEST(Timetable, TheEighteenTimesAreDistinct)
+{
+    std::set<int> times;
+    int count = 2;
+    times.insert(minutes(replytime));
+    times.insert(minutes(replyanswer));
+    for (int i = 0; i < 6; i++) {
+        for (int j = 0; j < letterntimes[i]; j++, count++)
+            times.insert(minutes(lettertimes[i][j]));
+        times.insert(minutes(letteranswers[i]));
+        count++;
+    }
+    EXPECT_EQ(count, 18);
+    EXPECT_EQ(times.size(), 18u);
+}
+
+TEST(Timetable, HintsPrintPlainNumbers)
+{
+    static const struct { int offset[2]; const char *text; } cases[] = {
+        {{0, 24},  "时空乱流！时间慢了0时24分"},
+        {{22, 7},  "时空乱流！时间慢了22时7分"},
+        {{9, 15},  "时空乱流！时间慢了9时15分"},
+        {{7, 4},   "时空乱流！时间慢了7时4分"},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(hinttext(c.offset), c.text);
+}
+
+TEST(Timetable, Line2ShowsTheHintOfTheMinuteItWasOpened)
+{
+    static const struct { int h, m; const char *hint; } cases[] = {
+        {12, 34, "时空乱流！时间慢了8时41分"},
+        {23, 45, "时空乱流！时间慢了21时30分"},
+        {1, 23,  "时空乱流！时间慢了19时52分"},
+    };
+    for (auto &c : cases) {
+        int j = triggerindex(2, c.h, c.m);
+        ASSERT_GE(j, 0);
+        EXPECT_EQ(hinttext(letterclocks[2][j]), c.hint);
+    }
+    EXPECT_EQ(triggerindex(2, 12, 35), -1);
+}
+
+static void resetseals()
+{
+    for (int i = 0; i < 6; i++) {
+        letterclicked[i] = lettersolved[i] = 0;
+        letterfstsolvingtime[i][0] = letterfstsolvingtime[i][1] = -1;
+    }
+    replyclicked = replysolved = 0;
+    clicked = 0;
+    yscroll = 0;
+}
+
+TEST(Seals, TheUpdateRules)
+{
+    static const struct { int s, v, h, m, after; const char *why; } cases[] = {
+        /* state solved  time     state after */
+        {0, 0, 11, 11,   1,  "its minute wakes a dormant line"},
+        {0, 0, 11, 12,   0,  "outside it, it sleeps on"},
+        {1, 0, 11, 11,   1,  "awake through its minute"},
+        {1, 0, 11, 12,   0,  "the minute passed without a click"},
+        {2, 0, 11, 11,   2,  "an opened line stays opened"},
+        {2, 0, 3, 0,     2,  "at any other minute too"},
+        {0, 1, 11, 11,   0,  "an unsealed line never wakes again"},
+        {2, 1, 18, 15,   0,  "and rests once unsealed"},
+    };
+    for (auto &c : cases) {
+        resetseals();
+        letterclicked[0] = c.s;
+        lettersolved[0] = c.v;
+        hour = c.h;
+        minute = c.m;
+        sealupdate();
+        EXPECT_EQ(letterclicked[0], c.after) << c.why;
+        EXPECT_EQ(lettersolved[0], c.v) << c.why;
+    }
+    resetseals();
+    hour = minute = 0;
+    sealupdate();
+    EXPECT_EQ(replyclicked, 1) << "the reply's line wakes at 00:00";
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(letterclicked[i], 0);
+}
+
+// A click at (x, y) in the frame at h:m.
+static void clickat(int x, int y, int h, int m)
+{
+    mspos = {x, y};
+    clicked = 1;
+    composeat(h, m);
+}
+
+TEST(Seals, ClicksOpenOnlyAnAwakeLineInsideItsRestRectangle)
+{
+    prepareinmemory();
+    int w = letterlines[0]->w, h = letterlines[0]->h;
+    static const struct { int dx, dy, hh, mm, opened; const char *why; } cases[] = {
+        {10, 10, 11, 11, 2, "inside, while awake"},
+        {10, 10, 11, 12, 0, "a line that is not awake ignores the click"},
+        {-1, 10, 11, 11, 1, "x = 49 is outside"},
+        {w, h, 11, 11, 2, "the far corner, 50 + w and y + h, is inside"},
+        {w + 1, 10, 11, 11, 1, "one past it is not"},
+        {10, -1, 11, 11, 1, "nor the row above"},
+    };
+    for (auto &c : cases) {
+        resetseals();
+        clickat(50 + c.dx, 60 + c.dy, c.hh, c.mm);
+        EXPECT_EQ(letterclicked[0], c.opened) << c.why;
+        if (c.opened == 2) {
+            EXPECT_EQ(letterfstsolvingtime[0][0], 11);
+            EXPECT_EQ(letterfstsolvingtime[0][1], 11);
+        }
+    }
+    resetseals();
+    yscroll = -480;
+    clickat(60, 700 - 480 + 10, 0, 0);
+    EXPECT_EQ(replyclicked, 2) << "the reply's line, scrolled to window y 220";
+    resetseals();
+}
+
+// Plays the clock minute by minute from start (minutes after midnight) for
+// the given number of minutes, one frame a minute, clicking each line of
+// `open` whenever it is awake. Returns, per line (6 = the reply), the minute
+// of the run at which it was unsealed, or -1.
+static std::vector<int> play(int start, int length, std::set<int> open)
+{
+    resetseals();
+    std::vector<int> solvedat(7, -1);
+    for (int t = start; t < start + length; t++) {
+        int h = t / 60 % 24, m = t % 60;
+        hour = h;
+        minute = m;
+        sealupdate();
+        for (int i = 0; i < 6; i++)
+            if (letterclicked[i] == 1 && open.count(i)) {
+                mspos = {60, letterys[i] + 10};
+                clicked = 1;
+            }
+        if (replyclicked == 1 && open.count(6)) {
+            mspos = {60, replyys[2] + 10};
+            clicked = 1;
+        }
+        SDL_FillRect(screen, nullptr, 0xFFFFFFFF);
+        composepage();
+        clicked = 0;
+        for (int i = 0; i < 7; i++) {
+            int solved = i < 6 ? lettersolved[i] : replysolved;
+            if (solved && solvedat[i] < 0)
+                solvedat[i] = t;
+            if (!solved) {
+                EXPECT_LT(solvedat[i], 0) << "line " << i << " sealed again";
+            }
+        }
+    }
+    return solvedat;
+}
+
+static int at(int day, int h, int m) { return day * 1440 + h * 60 + m; }
+
+TEST(Seals, EveryLineUnsealsAtExactlyItsAnswerMinute)
+{
+    prepareinmemory();
+    // From 11:00, clicking everything that wakes: the first opening is line 0
+    // at 11:11, after which each answer minute unseals its line.
+    std::vector<int> solved = play(at(0, 11, 0), 2 * 1440, {0, 1, 2, 3, 4, 5, 6});
+    static const int expect[7] = {at(0, 18, 15), at(0, 20, 53), at(0, 21, 15), at(1, 6, 7),
+                                  at(1, 0, 23), at(0, 18, 7), at(1, 9, 15)};
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(solved[i], expect[i]) << "line " << i;
+}
+
+TEST(Seals, OneOpenedLineUnsealsTheOthersAtTheirAnswers)
+{
+    prepareinmemory();
+    std::vector<int> solved = play(at(0, 11, 0), 2 * 1440, {0});
+    EXPECT_EQ(solved[5], at(0, 18, 7)) << "line 5 unsealed without being opened";
+    EXPECT_EQ(solved[0], at(0, 18, 15));
+    for (int i : {1, 2, 3, 4, 6})
+        EXPECT_EQ(solved[i], -1) << "line " << i << ": no line is opened any more";
+}
+
+TEST(Seals, TheReplyUnsealsOnlyItselfAndOnlyAt0915)
+{
+    prepareinmemory();
+    std::vector<int> solved = play(at(0, 0, 0), 1440 + 60, {6});
+    EXPECT_EQ(solved[6], at(0, 9, 15));
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(solved[i], -1) << "the reply never touches line " << i;
+    // Opened alone and not yet at 09:15, the letters' 18:15 unseals nothing.
+    solved = play(at(0, 0, 0), 18 * 60 + 16, {6});
+    EXPECT_EQ(solved, std::vector<int>({-1, -1, -1, -1, -1, -1, at(0, 9, 15)}));
+}
+
+TEST(Seals, AnOpenedLineStaysOpenedAcrossMidnightAndItsOtherTrigger)
+{
+    prepareinmemory();
+    std::vector<int> solved = play(at(0, 7, 59), 22 * 60, {3});   /* to 05:59 */
+    EXPECT_EQ(letterclicked[3], 2) << "opened at 08:00, through 16:00 and midnight";
+    EXPECT_EQ(letterfstsolvingtime[3][0], 8);
+    EXPECT_EQ(letterfstsolvingtime[3][1], 0);
+    EXPECT_EQ(solved, std::vector<int>({at(0, 18, 15), at(0, 20, 53), at(0, 21, 15), -1,
+                                        at(1, 0, 23), at(0, 18, 7), -1}))
+        << "line 3's opening unseals the others at their answers";
+    solved = play(at(0, 7, 59), 22 * 60 + 10, {3});          /* to 06:08 */
+    EXPECT_EQ(solved[3], at(1, 6, 7));
+    EXPECT_EQ(letterclicked[3], 0) << "and rests from the next update on";
+}
+
+// The badge of a later line shows in the frame of its answer; an earlier
+// line's, whose step ran before the solving rule, in the next frame.
+TEST(Seals, BadgesOfLaterLinesShowAtOnceEarlierOnesAFrameLater)
+{
+    prepareinmemory();
+    resetseals();
+    clickat(60, 70, 11, 11);                 /* open line 0 */
+    composeat(18, 7);                        /* line 5's answer */
+    EXPECT_EQ(pixel(470, 410 + 1), 0xD0FFD0u) << "line 5's badge in the same frame";
+    resetseals();
+    composeat(5, 20);
+    clickat(60, 420, 5, 20);                 /* open line 5 */
+    composeat(18, 15);                       /* line 0's answer */
+    EXPECT_EQ(lettersolved[0], 1);
+    EXPECT_EQ(pixel(470, 61), 0xFFFFFFu) << "no badge for line 0 yet";
+    composeat(18, 15);
+    EXPECT_EQ(pixel(470, 61), 0xD0FFD0u) << "line 0's badge a frame later";
+    EXPECT_EQ(pixel(620 + 15, 60 + 15), 0xFFFAEBu) << "and its clock face at x = 620";
+    resetseals();
+}
+
+TEST(Seals, TheTrembleIsMinusOneZeroOrOne)
+{
+    std::set<int> seen;
+    for (int k = 0; k < 1000; k++)
+        seen.insert(randint(-1, 1));
+    EXPECT_EQ(seen, std::set<int>({-1, 0, 1}));
+}
