@@ -111,9 +111,11 @@ class Program:
         return [int(w) for w in out.split()]
 
     def findwindow(self, timeout=10.0):
+        """The program's page window (SDL briefly makes small helper windows first)."""
         end = time.time() + timeout
         while time.time() < end and self.proc.poll() is None:
-            ws = self.windows()
+            sizes = self.toplevels()
+            ws = [w for w in self.windows() if sizes.get(w) == (1140, 570)]
             if ws:
                 self.window = ws[0]
                 return self.window
@@ -152,17 +154,10 @@ class Program:
         finally:
             os.unlink(path)
 
-    def settled(self, timeout=5.0):
-        """A screenshot once two in a row agree (the program has drawn)."""
-        prev = self.shot()
-        end = time.time() + timeout
-        while time.time() < end:
-            time.sleep(0.1)
-            cur = self.shot()
-            if cur and prev and cur.pixels == prev.pixels:
-                return cur
-            prev = cur
-        return prev
+    def drawn(self, x=50, y=60, colour="F4F4F4", timeout=10.0):
+        """A screenshot once the pixel at (x, y) has the colour: the program has drawn."""
+        return wait(lambda: (lambda s: s if s and s.hexat(x, y) == colour else None)(self.shot()),
+                    timeout)
 
     def click(self, x, y, button=1):
         self.x("xdotool", "mousemove", "--window", str(self.window), str(x), str(y),

@@ -22,7 +22,7 @@ try:
     check("minimum size: 1140 by 570" in hints and "maximum size: 1140 by 570" in hints,
           "the window cannot be resized")
 
-    top = wait(lambda: (lambda s: s if s and s.hexat(50, 60) == "F4F4F4" else None)(p.shot()))
+    top = p.drawn()
     top.save(os.path.join(os.environ.get("OUT", tempfile.gettempdir()), "window.png"))
     check(top.hexat(1100, 20) == "FFFFFF", "the page is white")
     check(top.hexat(50, 60) == "F4F4F4" and top.hexat(49, 60) == "FFFFFF",
