@@ -2,14 +2,15 @@
 """Makes the program's seven images, byte for byte the same every time:
 assets/1.png ... 6.png, each a small analog clock face showing the answer
 time of its sealed line on a 12-hour dial, and assets/icon.ico, a red seal
-with clock hands in 48, 32 and 16 px. Plain Python, no libraries.
+with clock hands in 48, 32 and 16 px; and the same icon as the PNG files an
+installed desktop entry uses, packaging/icons/SIZE/yanmo.png. Plain Python,
+no libraries.
 
-    python3 tools/mkassets.py [assets-dir]
+    python3 tools/mkassets.py
 """
 import math
 import os
 import struct
-import sys
 import zlib
 
 # picture  answer   (4.png and 6.png read the same on a 12-hour dial)
@@ -122,14 +123,20 @@ def ico(images):
     return out + b"".join(bodies)
 
 
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets")
-    os.makedirs(out, exist_ok=True)
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     for n, h, m in CLOCKS:
-        with open(os.path.join(out, "%d.png" % n), "wb") as f:
-            f.write(png(rasterise(CLOCKSIZE, clockshapes(CLOCKSIZE, h, m))))
-    with open(os.path.join(out, "icon.ico"), "wb") as f:
-        f.write(ico([rasterise(s, iconshapes(s)) for s in ICONSIZES]))
+        write(os.path.join(top, "assets", "%d.png" % n), png(rasterise(CLOCKSIZE, clockshapes(CLOCKSIZE, h, m))))
+    icons = [rasterise(s, iconshapes(s)) for s in ICONSIZES]
+    write(os.path.join(top, "assets", "icon.ico"), ico(icons))
+    for size, rows in zip(ICONSIZES, icons):
+        write(os.path.join(top, "packaging", "icons", str(size), "yanmo.png"), png(rows))
 
 
 if __name__ == "__main__":

@@ -42,13 +42,29 @@ void die(const std::string &what, const char *why)
 
 // The resource base directory joined with a relative path; of the empty
 // path, the directory itself followed by a separator.
+//
+// The program is packaged when its assets stand where a package puts them,
+// judged from the executable's own location only: beside it (the unpacked
+// .run, the Windows zip and installer) or in the install prefix's share
+// directory (an installed tree, the .deb). The base is then that directory.
+// Otherwise it runs unpackaged and the base is the current directory.
 std::string source_path(const std::string &relative)
 {
+    namespace fs = std::filesystem;
     std::error_code err;
-    std::filesystem::path base = std::filesystem::current_path(err);
-    if (err)
+    fs::path base;
+    if (char *exe = SDL_GetBasePath()) {
+        fs::path bin = fs::u8path(exe);
+        SDL_free(exe);
+        for (const fs::path &packaged : {bin, bin / YANMO_SHAREDIR})
+            if (base.empty() && fs::is_directory(packaged / "assets", err))
+                base = packaged.lexically_normal();
+    }
+    if (base.empty())
+        base = fs::current_path(err);
+    if (base.empty())
         die("cannot read the current directory", err.message().c_str());
-    return (base / std::filesystem::u8path(relative)).u8string();
+    return (base / fs::u8path(relative)).u8string();
 }
 
 void setup()

@@ -92,6 +92,8 @@ class Program:
     """The real program in the display, started from cwd."""
 
     def __init__(self, display, cwd=SOURCE, clock=None, exe=None, env=None):
+        """exe: the program or what starts it (a package); the window is found
+        by its pid only when exe is the program itself."""
         e = {k: v for k, v in os.environ.items() if not k.startswith("FAKETIME")}
         e.update({"DISPLAY": display.name, "TZ": "UTC"})
         if clock:
@@ -101,6 +103,7 @@ class Program:
         self.proc = subprocess.Popen([exe or YANMO], cwd=cwd, env=e,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.window = None
+        self.ownpid = exe is None
 
     def x(self, *args, **kw):
         return subprocess.run(list(args), env={**os.environ, "DISPLAY": self.display.name},
@@ -111,14 +114,16 @@ class Program:
         return [int(w) for w in out.split()]
 
     def findwindow(self, timeout=10.0):
-        """The program's page window (SDL briefly makes small helper windows first)."""
+        """The program's page window, once a frame has filled it white. SDL may
+        make and destroy helper windows, even one of the page's size, before."""
         end = time.time() + timeout
         while time.time() < end and self.proc.poll() is None:
             sizes = self.toplevels()
-            ws = [w for w in self.windows() if sizes.get(w) == (1140, 570)]
-            if ws:
-                self.window = ws[0]
-                return self.window
+            for w in (self.windows() if self.ownpid else sizes):
+                shot = self.shot(w) if sizes.get(w) == (1140, 570) else None
+                if shot and shot.hexat(1139, 0) == "FFFFFF":
+                    self.window = w
+                    return w
             time.sleep(0.05)
         return None
 
@@ -133,10 +138,14 @@ class Program:
         return found
 
     def messagebox(self, timeout=10.0):
-        """The message box shown at a failure: a top-level window smaller than the page."""
+        """The message box shown at a failure: a top-level window titled as the
+        program but not of the page's size."""
         def find():
-            small = [w for w, size in self.toplevels().items() if size != (1140, 570)]
-            return small[0] if small else None
+            for w, size in self.toplevels().items():
+                title = self.x("xprop", "-id", str(w), "_NET_WM_NAME").stdout
+                if size != (1140, 570) and '"雁·陌"' in title:
+                    return w
+            return None
         return wait(find, timeout)
 
     def prop(self, name):
@@ -147,7 +156,8 @@ class Program:
         os.close(fd)
         try:
             r = subprocess.run([XWIN, "shot", str(window or self.window), path],
-                               env={**os.environ, "DISPLAY": self.display.name})
+                               env={**os.environ, "DISPLAY": self.display.name},
+                               stderr=subprocess.DEVNULL)
             if r.returncode:
                 return None
             return Image.ppm(path)
