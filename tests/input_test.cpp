@@ -145,3 +145,15 @@ TEST(Input, InrectIncludesAllFourEdges)
     for (auto &c : cases)
         EXPECT_EQ(inrect(c.x, c.y, 50, 150, 60, 113), c.in) << c.x << "," << c.y;
 }
+
+TEST(Pacing, AnIdleFrameSleepsToTheNextMinute)
+{
+    static const struct { long long nowms; Uint32 wait; } cases[] = {
+        {1797592260000LL, 60000},   /* 11:11:00.000: a whole minute */
+        {1797592260001LL, 59999},
+        {1797592319999LL, 1},       /* the last millisecond of 11:11 */
+        {1797592290500LL, 29500},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(msuntilminute(c.nowms), c.wait) << c.nowms;
+}

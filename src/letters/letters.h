@@ -34,6 +34,10 @@ std::string hinttext(const int offset[2]);
 int triggerindex(int line, int h, int m);
 void prepareseals();
 void sealupdate();
+const int npagestate = 15;             // yscroll and the seven states and solved flags
+void pagestate(int state[npagestate]);
+int tremblingboxes(SDL_Rect boxes[7]);
+bool isanswer(int h, int m);
 void letterstep(int i);
 void replystep();
 

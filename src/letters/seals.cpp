@@ -122,6 +122,41 @@ void sealupdate()
     sealrule(replyclicked, replysolved, sametime(replytime, hour, minute));
 }
 
+// What the page shows depends on these alone, beside the clock and trembles.
+void pagestate(int state[npagestate])
+{
+    int n = 0;
+    state[n++] = yscroll;
+    for (int i = 0; i < 6; i++) {
+        state[n++] = letterclicked[i];
+        state[n++] = lettersolved[i];
+    }
+    state[n++] = replyclicked;
+    state[n++] = replysolved;
+}
+
+// The window boxes of the trembling lines, each with the 2 px its tremble
+// can move it; returns how many.
+int tremblingboxes(SDL_Rect boxes[7])
+{
+    int n = 0;
+    for (int i = 0; i < 6; i++)
+        if (letterclicked[i])
+            boxes[n++] = {linex - 2, letterys[i] + yscroll - 2, letterlines[i]->w + 4,
+                          letterlines[i]->h + 4};
+    if (replyclicked)
+        boxes[n++] = {linex - 2, replyys[2] + yscroll - 2, replylines[2]->w + 4,
+                      replylines[2]->h + 4};
+    return n;
+}
+
+// Whether h:m is the answer of any sealed line: only then may the solving
+// rule unseal a line.
+bool isanswer(int h, int m)
+{
+    return answerline(h, m) >= 0 || sametime(replyanswer, h, m);
+}
+
 // A line trembles by its state in pixels; the click test uses its rest rectangle.
 static void drawtrembling(SDL_Surface *line, int y, int s)
 {

@@ -5,7 +5,8 @@
 
 using namespace yanmo;
 
-// One frame, a fixed sequence with no queues or timers of its own.
+// One frame, a fixed sequence with no queues or timers of its own. The
+// seal update runs before the fill: what the frame must draw depends on it.
 static void frame()
 {
     localclock(&hour, &minute);                    /* 1. time of day */
@@ -14,12 +15,13 @@ static void frame()
     while (SDL_PollEvent(&e))
         handleevent(e);
     completeclick();                               /* 4. a release completes a click */
-    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0xFF, 0xFF, 0xFF));  /* 5. */
     sealupdate();                                  /* 6. seals follow the clock */
+    planframe();                                   /*    what may have changed */
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0xFF, 0xFF, 0xFF));  /* 5. */
     composepage();                                 /* 7. page and sealed lines */
     clicked = 0;                                   /* 8. */
-    SDL_UpdateWindowSurface(window);               /* 9. present */
-    tick();                                        /* 10. at most 120 frames a second */
+    present();                                     /* 9. what was drawn */
+    pace();                                        /* 10. 1/120 s; idle, to the next minute */
 }
 
 int main(int, char **)

@@ -30,6 +30,14 @@ void localclock(int *h, int *m)
     *m = local.tm_min;
 }
 
+// The wall clock in milliseconds since the epoch.
+long long nowms()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
 int randint(int lo, int hi)
 {
     static std::minstd_rand engine(std::random_device{}());

@@ -1,5 +1,5 @@
-// Start-up (everything the shell does before the first frame), the input
-// rules and frame pacing, and shutdown. Every failure at start-up ends the
+// Start-up (everything the shell does before the first frame), the images
+// it prepares for the page, and shutdown. Every failure at start-up ends the
 // program through die(), with the library's own error text.
 #include "shell/shell.h"
 #include "letters/letters.h"
@@ -14,18 +14,12 @@ static const char *const title = "雁·陌";
 static const char *const fontfamily = "Microsoft yahei";
 static const char *const iconpath = "assets\\icon.ico";
 static const int txtsize = 40, smalltxtsize = 36;   /* point sizes */
-static const int fps = 120;                         /* at most, frames per second */
-static const int scrollstep = 40;             /* pixels per wheel step */
 
 SDL_Window *window;
 SDL_Surface *screen;
 Uint64 clock;
 TTF_Font *txtfnt, *smalltxtfnt;
 SDL_Surface *icon;
-
-int running = 1, yscroll, msdown, msdowntemp, clicked;
-int hour, minute;
-SDL_Point mspos;
 
 static const void *fontdata;      /* the font file, shared by both sizes */
 static size_t fontsize;
@@ -74,6 +68,15 @@ void setup()
     std::filesystem::current_path(std::filesystem::u8path(base), err);
     if (err)
         die("cannot enter the resource directory " + base, err.message().c_str());
+    // The plain window framebuffer (XShm on X11, GDI on Windows), not SDL's
+    // texture framebuffer. Measured by scripts/bench under Xvfb, the literal
+    // loop costs 82 % of a core through the texture framebuffer (software
+    // OpenGL, and a probe window at start-up) and 8 % through the plain one;
+    // this program, one line trembling, 2.2 % through the plain one. On
+    // Windows SDL already prefers GDI's BitBlt to Direct3D textures for
+    // window surfaces, so this keeps its default there.
+    if (!YANMO_LITERAL_LOOP)
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) < 0)
         die("cannot start the video system (is there a display?)", SDL_GetError());
     if (TTF_Init() < 0)
@@ -160,59 +163,6 @@ void draw(SDL_Surface *img, int x, int y)
 {
     SDL_Rect at = {x, y, 0, 0};
     SDL_BlitSurface(img, nullptr, screen, &at);
-}
-
-// Button numbers as the rules count them: 1 left, 3 right, 4 a wheel step
-// away from the user, 5 a wheel step towards the user.
-static void press(int button)
-{
-    if (button == 5 && yscroll - scrollstep >= -500)
-        yscroll -= scrollstep;
-    else if (button == 4 && yscroll + scrollstep <= 0)
-        yscroll += scrollstep;
-    else if (button == 1)
-        msdown = msdowntemp = 1;
-}
-
-void handleevent(const SDL_Event &e)
-{
-    if (e.type == SDL_QUIT) {
-        running = 0;
-    } else if (e.type == SDL_MOUSEWHEEL) {
-        // A wheel step is a press of 4 or 5 and nothing more: no release is
-        // made up for it, so a step never completes a held left button's click.
-        int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-        for (; steps > 0; steps--)
-            press(4);
-        for (; steps < 0; steps++)
-            press(5);
-    } else if (e.type == SDL_MOUSEBUTTONDOWN) {
-        // SDL numbers the side buttons 4 and 5 too; they are not the wheel.
-        if (e.button.button == SDL_BUTTON_LEFT)
-            press(1);
-    } else if (e.type == SDL_MOUSEBUTTONUP) {
-        msdown = 0;
-    }
-}
-
-// A click completes in the frame that takes the release of a left press.
-void completeclick()
-{
-    if (msdown != msdowntemp) {
-        msdowntemp = 0;
-        clicked = 1;
-    }
-}
-
-// Wait until at least 1/fps s has passed since the previous frame's wait.
-void tick()
-{
-    Uint64 freq = SDL_GetPerformanceFrequency();
-    Uint64 due = clock + (freq + fps - 1) / fps;
-    Uint64 now = SDL_GetPerformanceCounter();
-    if (now < due)
-        SDL_Delay(Uint32(((due - now) * 1000 + freq - 1) / freq));
-    clock = SDL_GetPerformanceCounter();
 }
 
 void shutdown()

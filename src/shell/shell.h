@@ -1,5 +1,6 @@
-// The application shell: start-up (window, fonts, icon), the frame inputs,
-// the input rules, frame pacing and shutdown. main.cpp runs them in order.
+// The application shell: start-up (window, fonts, icon) and shutdown in
+// shell.cpp, the frame inputs, input rules, presenting and pacing in
+// loop.cpp, the platform layer. main.cpp runs them in order.
 #pragma once
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -29,10 +30,15 @@ extern SDL_Point mspos;           // pointer at the frame's start, window pixels
 std::string source_path(const std::string &relative);
 void setup();
 void openfonts(const std::u32string &chars);
+void shutdown();
+
+// loop.cpp
 void handleevent(const SDL_Event &e);
 void completeclick();
-void tick();
-void shutdown();
+void planframe();
+void present();
+void pace();
+Uint32 msuntilminute(long long nowms);
 
 // Everything drawn is made by these at start-up and freed at shutdown.
 SDL_Surface *loadimage(const char *path);
@@ -43,6 +49,7 @@ void draw(SDL_Surface *img, int x, int y);
 // The platform layer (platform_linux.cpp, platform_windows.cpp).
 std::string nativepath(const char *path);
 void localclock(int *h, int *m);
+long long nowms();
 int randint(int lo, int hi);
 const void *findfont(const char *family, const std::u32string &chars, size_t *size,
                      long *index, std::string *found);

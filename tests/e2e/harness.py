@@ -170,8 +170,11 @@ class Program:
                     timeout)
 
     def click(self, x, y, button=1):
-        self.x("xdotool", "mousemove", "--window", str(self.window), str(x), str(y),
-               "click", str(button))
+        """Moves there, then clicks, as a person does: a click counts where the
+        pointer was at the start of the frame that takes its release."""
+        self.moveto(x, y)
+        time.sleep(0.05)
+        self.x("xdotool", "click", str(button))
 
     def moveto(self, x, y):
         self.x("xdotool", "mousemove", "--window", str(self.window), str(x), str(y))
