@@ -1,9 +1,8 @@
-// The platform layer on Linux: asset paths, the local clock, random numbers
-// and the system font, looked up by family name through fontconfig.
+// The platform layer on Linux: asset paths, the local clock and the system
+// font, looked up by family name through fontconfig.
 #include "shell/shell.h"
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <random>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -36,12 +35,6 @@ long long nowms()
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-int randint(int lo, int hi)
-{
-    static std::minstd_rand engine(std::random_device{}());
-    return std::uniform_int_distribution<int>(lo, hi)(engine);
 }
 
 // The best match for the family among the fonts that have every character

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 namespace yanmo {
 
@@ -157,6 +158,13 @@ SDL_Surface *rendertext(TTF_Font *font, const char *text, Uint32 fg)
     if (!img)
         die(std::string("cannot render \"") + text + "\"", TTF_GetError());
     return keep(img);
+}
+
+// A uniform random integer from lo to hi, both included.
+int randint(int lo, int hi)
+{
+    static std::minstd_rand engine(std::random_device{}());
+    return std::uniform_int_distribution<int>(lo, hi)(engine);
 }
 
 void draw(SDL_Surface *img, int x, int y)

@@ -45,12 +45,12 @@ SDL_Surface *loadimage(const char *path);
 SDL_Surface *rendertext(TTF_Font *font, const char *text, Uint32 fg, Uint32 bg);
 SDL_Surface *rendertext(TTF_Font *font, const char *text, Uint32 fg);
 void draw(SDL_Surface *img, int x, int y);
+int randint(int lo, int hi);
 
 // The platform layer (platform_linux.cpp, platform_windows.cpp).
 std::string nativepath(const char *path);
 void localclock(int *h, int *m);
 long long nowms();
-int randint(int lo, int hi);
 const void *findfont(const char *family, const std::u32string &chars, size_t *size,
                      long *index, std::string *found);
 void closefont(const void *data, size_t size);

@@ -92,15 +92,15 @@ class Program:
     """The real program in the display, started from cwd."""
 
     def __init__(self, display, cwd=SOURCE, clock=None, exe=None, env=None):
-        """exe: the program or what starts it (a package); the window is found
-        by its pid only when exe is the program itself."""
+        """exe: the program, or the command that starts it (a package, wine);
+        the window is found by its pid only when exe is the program itself."""
         e = {k: v for k, v in os.environ.items() if not k.startswith("FAKETIME")}
         e.update({"DISPLAY": display.name, "TZ": "UTC"})
         if clock:
             e.update(clock.env())
         e.update(env or {})
         self.display = display
-        self.proc = subprocess.Popen([exe or YANMO], cwd=cwd, env=e,
+        self.proc = subprocess.Popen(exe if isinstance(exe, list) else [exe or YANMO], cwd=cwd, env=e,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.window = None
         self.ownpid = exe is None

@@ -1,0 +1,131 @@
+// The platform layer on Windows: asset paths as written, the local clock
+// and the system font, looked up by family name through GDI.
+#include "shell/shell.h"
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <windows.h>
+
+namespace yanmo {
+
+std::string nativepath(const char *path)
+{
+    return path;
+}
+
+void localclock(int *h, int *m)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    *h = now.wHour;
+    *m = now.wMinute;
+}
+
+long long nowms()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t;
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    return (long long)((t.QuadPart - 116444736000000000ULL) / 10000);   /* 1601 → 1970, 100 ns → ms */
+}
+
+// A font table's tag as GetFontData takes it.
+static DWORD tag(const char t[4])
+{
+    return DWORD(Uint8(t[0])) | DWORD(Uint8(t[1])) << 8 | DWORD(Uint8(t[2])) << 16 |
+           DWORD(Uint8(t[3])) << 24;
+}
+
+static Uint32 be(const unsigned char *p, int bytes)
+{
+    Uint32 v = 0;
+    while (bytes-- > 0)
+        v = v << 8 | *p++;
+    return v;
+}
+
+// Which face of a collection (a .ttc) the font selected into dc is: the
+// one whose 'name' table is that font's own.
+static long faceindex(HDC dc, const unsigned char *ttc, DWORD size)
+{
+    DWORD namesize = GetFontData(dc, tag("name"), 0, nullptr, 0);
+    if (namesize == GDI_ERROR || size < 12)
+        return 0;
+    std::vector<unsigned char> name(namesize);
+    GetFontData(dc, tag("name"), 0, name.data(), namesize);
+    Uint32 nfaces = be(ttc + 8, 4);
+    for (Uint32 i = 0; i < nfaces && 12 + 4 * (i + 1) <= size; i++) {
+        Uint32 face = be(ttc + 12 + 4 * i, 4);
+        if (face + 12 > size)
+            continue;
+        Uint32 ntables = be(ttc + face + 4, 2);
+        for (Uint32 t = 0; t < ntables && face + 12 + 16 * (t + 1) <= size; t++) {
+            const unsigned char *entry = ttc + face + 12 + 16 * t;
+            Uint32 offset = be(entry + 8, 4), length = be(entry + 12, 4);
+            if (!memcmp(entry, "name", 4) && length == namesize && offset <= size - length &&
+                !memcmp(ttc + offset, name.data(), namesize))
+                return long(i);
+        }
+    }
+    return 0;
+}
+
+// The font GDI gives for the family with a Chinese character set, read into
+// memory (the whole collection where it is one, with the face's index), if
+// it has every character asked for: GDI quietly answers a missing family
+// with a Latin font, whose text would come out as boxes.
+const void *findfont(const char *family, const std::u32string &chars, size_t *size,
+                     long *index, std::string *found)
+{
+    LOGFONTW want = {};
+    want.lfHeight = -40;
+    want.lfCharSet = GB2312_CHARSET;
+    MultiByteToWideChar(CP_UTF8, 0, family, -1, want.lfFaceName, LF_FACESIZE);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontIndirectW(&want);
+    HGDIOBJ old = SelectObject(dc, font);
+
+    std::wstring text(chars.begin(), chars.end());
+    std::vector<WORD> glyphs(text.size());
+    bool covers = GetGlyphIndicesW(dc, text.c_str(), int(text.size()), glyphs.data(),
+                                   GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR;
+    for (WORD g : glyphs)
+        covers = covers && g != 0xFFFF;
+
+    unsigned char *data = nullptr;
+    if (covers) {
+        wchar_t face[LF_FACESIZE];
+        char utf8[4 * LF_FACESIZE];
+        GetTextFaceW(dc, LF_FACESIZE, face);
+        WideCharToMultiByte(CP_UTF8, 0, face, -1, utf8, sizeof utf8, nullptr, nullptr);
+        *found = utf8;
+        DWORD table = tag("ttcf");
+        DWORD n = GetFontData(dc, table, 0, nullptr, 0);
+        if (n == GDI_ERROR) {
+            table = 0;
+            n = GetFontData(dc, table, 0, nullptr, 0);
+        }
+        if (n != GDI_ERROR && n > 0 && (data = (unsigned char *)malloc(n))) {
+            if (GetFontData(dc, table, 0, data, n) == n) {
+                *size = n;
+                *index = table ? faceindex(dc, data, n) : 0;
+            } else {
+                free(data);
+                data = nullptr;
+            }
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return data;
+}
+
+void closefont(const void *data, size_t)
+{
+    free((void *)data);
+}
+
+}
