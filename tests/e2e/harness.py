@@ -20,7 +20,17 @@ import mkassets  # noqa: E402  (its PNG writer saves screenshots)
 YANMO = os.environ["YANMO"]
 XWIN = os.environ["XWIN"]
 SOURCE = os.environ["SOURCE"]
-FAKETIME = (glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1") + [""])[0]
+
+
+def elfmachine(path):
+    with open(path, "rb") as f:
+        return f.read(20)[18:20]
+
+
+# libfaketime built for this machine's architecture (an i386 copy may be
+# installed beside it, for Wine).
+FAKETIME = ([f for f in sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
+             if elfmachine(f) == elfmachine(os.path.realpath(sys.executable))] + [""])[0]
 
 results = {True: 0, False: 0}
 
