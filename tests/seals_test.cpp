@@ -3,6 +3,7 @@
 // real seal logic.
 #include "fixture.h"
 #include <set>
+#include <sstream>
 
 using namespace yanmo;
 
@@ -62,11 +63,7 @@ TEST(Timetable, Line2ShowsTheHintOfTheMinuteItWasOpened)
 
 static void resetseals()
 {
-    for (int i = 0; i < 6; i++) {
-        letterclicked[i] = lettersolved[i] = 0;
-        letterfstsolvingtime[i][0] = letterfstsolvingtime[i][1] = -1;
-    }
-    replyclicked = replysolved = 0;
+    startseals();
     clicked = 0;
     yscroll = 0;
 }
@@ -138,6 +135,41 @@ TEST(Seals, ClicksOpenOnlyAnAwakeLineInsideItsRestRectangle)
     resetseals();
 }
 
+static int issolved(int line) { return line < 6 ? lettersolved[line] : replysolved; }
+
+// One frame at h:m, clicking the awake line (6 = the reply) if it is in
+// `open`. Checks that a line is unsealed only at its own answer minute and
+// never sealed again.
+static void frameat(int h, int m, const std::set<int> &open)
+{
+    int before[7];
+    for (int k = 0; k < 7; k++)
+        before[k] = issolved(k);
+    hour = h;
+    minute = m;
+    sealupdate();
+    for (int i = 0; i < 6; i++)
+        if (letterclicked[i] == 1 && open.count(i)) {
+            mspos = {60, letterys[i] + yscroll + 10};
+            clicked = 1;
+        }
+    if (replyclicked == 1 && open.count(6)) {
+        mspos = {60, replyys[2] + yscroll + 10};
+        clicked = 1;
+    }
+    SDL_FillRect(screen, nullptr, 0xFFFFFFFF);
+    composepage();
+    clicked = 0;
+    for (int k = 0; k < 7; k++) {
+        const int *answer = k < 6 ? letteranswers[k] : replyanswer;
+        EXPECT_GE(issolved(k), before[k]) << "line " << k << " sealed again at " << h << ":" << m;
+        if (issolved(k) > before[k]) {
+            EXPECT_TRUE(answer[0] == h && answer[1] == m)
+                << "line " << k << " unsealed out of turn at " << h << ":" << m;
+        }
+    }
+}
+
 // Plays the clock minute by minute from start (minutes after midnight) for
 // the given number of minutes, one frame a minute, clicking each line of
 // `open` whenever it is awake. Returns, per line (6 = the reply), the minute
@@ -147,30 +179,10 @@ static std::vector<int> play(int start, int length, std::set<int> open)
     resetseals();
     std::vector<int> solvedat(7, -1);
     for (int t = start; t < start + length; t++) {
-        int h = t / 60 % 24, m = t % 60;
-        hour = h;
-        minute = m;
-        sealupdate();
-        for (int i = 0; i < 6; i++)
-            if (letterclicked[i] == 1 && open.count(i)) {
-                mspos = {60, letterys[i] + 10};
-                clicked = 1;
-            }
-        if (replyclicked == 1 && open.count(6)) {
-            mspos = {60, replyys[2] + 10};
-            clicked = 1;
-        }
-        SDL_FillRect(screen, nullptr, 0xFFFFFFFF);
-        composepage();
-        clicked = 0;
-        for (int i = 0; i < 7; i++) {
-            int solved = i < 6 ? lettersolved[i] : replysolved;
-            if (solved && solvedat[i] < 0)
-                solvedat[i] = t;
-            if (!solved) {
-                EXPECT_LT(solvedat[i], 0) << "line " << i << " sealed again";
-            }
-        }
+        frameat(t / 60 % 24, t % 60, open);
+        for (int k = 0; k < 7; k++)
+            if (issolved(k) && solvedat[k] < 0)
+                solvedat[k] = t;
     }
     return solvedat;
 }
@@ -253,4 +265,61 @@ TEST(Seals, TheTrembleIsMinusOneZeroOrOne)
     for (int k = 0; k < 1000; k++)
         seen.insert(randint(-1, 1));
     EXPECT_EQ(seen, std::set<int>({-1, 0, 1}));
+}
+
+// Frames at the times given ("hh:mm", with * to click the line that is
+// awake), from the start; returns the states and solved flags of the seven
+// lines as two strings of digits.
+static std::pair<std::string, std::string> clockscript(const std::string &script)
+{
+    resetseals();
+    std::istringstream in(script);
+    for (std::string t; in >> t;)
+        frameat(std::stoi(t.substr(0, 2)), std::stoi(t.substr(3, 2)),
+                t.back() == '*' ? std::set<int>{0, 1, 2, 3, 4, 5, 6} : std::set<int>{});
+    std::string states, solved;
+    for (int k = 0; k < 7; k++) {
+        states += char('0' + (k < 6 ? letterclicked[k] : replyclicked));
+        solved += char('0' + issolved(k));
+    }
+    return {states, solved};
+}
+
+TEST(Seals, ClocksSetBackAndForthFollowTheRules)
+{
+    prepareinmemory();
+    static const struct { const char *frames, *states, *solved, *why; } cases[] = {
+        /* frames                                   states     solved */
+        {"11:11* 09:00 11:11 13:00",                "2000000", "0000000",
+         "set back, an opened line stays opened, and its minute again changes nothing"},
+        {"11:11* 18:15 18:16",                      "0000000", "1000000",
+         "set forward past 18:07: line 5 is not unsealed, line 0 is"},
+        {"11:11* 20:53 20:54",                      "2000000", "0100000",
+         "set forward to 20:53: line 1 is unsealed, line 0 stays opened"},
+        {"11:11 11:12 11:11 11:10",                 "0000000", "0000000",
+         "set back into its minute it wakes again, and sleeps outside it"},
+        {"11:11 11:10*",                            "0000000", "0000000",
+         "set back out of its minute, a click finds it asleep"},
+        {"11:10 11:12 18:15",                       "0000000", "0000000",
+         "a minute jumped over never wakes its line"},
+        {"11:11* 18:15 18:16 11:11 11:11*",         "0000000", "1000000",
+         "an unsealed line stays at rest through its minute again"},
+        {"23:59* 00:00* 00:23 00:24",               "0000002", "0000100",
+         "across midnight: line 4 unsealed at 00:23, the reply stays opened"},
+        {"00:00* 23:00 09:15 09:16",                "0000000", "0000001",
+         "set back across midnight, the reply still unseals at 09:15"},
+        {"01:23* 01:59 01:00 01:23 01:24 21:15 21:16", "0000000", "0010000",
+         "a repeated hour: opened in the first 01:23, the second changes nothing"},
+        {"01:22 01:59 01:00 01:23* 21:15 21:16",    "0000000", "0010000",
+         "a repeated hour: opened in the second 01:23"},
+    };
+    for (auto &c : cases) {
+        auto [states, solved] = clockscript(c.frames);
+        EXPECT_EQ(states, c.states) << c.frames << ": " << c.why;
+        EXPECT_EQ(solved, c.solved) << c.frames << ": " << c.why;
+    }
+    clockscript("01:23* 01:59 01:00 01:23");
+    EXPECT_EQ(letterfstsolvingtime[2][0], 1);
+    EXPECT_EQ(letterfstsolvingtime[2][1], 23) << "its hint stays that of the first 01:23";
+    resetseals();
 }

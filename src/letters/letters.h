@@ -32,6 +32,7 @@ extern int replyclicked, replysolved;
 extern SDL_Surface *letterhints[6][3], *replyhint, *ok, *clockimgs[6];
 std::string hinttext(const int offset[2]);
 int triggerindex(int line, int h, int m);
+void startseals();
 void prepareseals();
 void sealupdate();
 const int npagestate = 15;             // yscroll and the seven states and solved flags

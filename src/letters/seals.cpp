@@ -84,14 +84,19 @@ std::string hinttext(const int offset[2])
     return text;
 }
 
-void prepareseals()
+// Every line dormant and sealed, as at every start.
+void startseals()
 {
     for (int i = 0; i < 6; i++) {
         letterclicked[i] = lettersolved[i] = 0;
         letterfstsolvingtime[i][0] = letterfstsolvingtime[i][1] = -1;
     }
     replyclicked = replysolved = 0;
+}
 
+void prepareseals()
+{
+    startseals();
     ok = rendertext(txtfnt, oktext, okink, okbox);
     replyhint = rendertext(txtfnt, hinttext(replyclock).c_str(), hintink, hintbox);
     for (int i = 0; i < 6; i++) {

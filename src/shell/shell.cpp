@@ -6,6 +6,7 @@
 #include <SDL_image.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -80,6 +81,11 @@ void setup()
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) < 0)
         die("cannot start the video system (is there a display?)", SDL_GetError());
+    // With no display SDL falls back to drawing off screen, where nobody
+    // would ever see the page.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy"))
+        die("cannot start the video system: there is no display to open the window on", nullptr);
     if (TTF_Init() < 0)
         die("cannot start the text renderer", TTF_GetError());
     window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -109,6 +109,7 @@ class Program:
         if clock:
             e.update(clock.env())
         e.update(env or {})
+        e = {k: v for k, v in e.items() if v is not None}  # None: unset
         self.display = display
         self.proc = subprocess.Popen(exe if isinstance(exe, list) else [exe or YANMO], cwd=cwd, env=e,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""The fault table: every way the program can fail to start, one row each.
+A row passes when the program shows a message naming what is wrong (on
+standard error, and in a message box where there is a display), exits with
+a non-zero status of its own (not a signal: no crash, no core dump) and
+leaves no window behind."""
+import os
+import shutil
+import tempfile
+
+from harness import SOURCE, Display, Program, check, finish
+
+FILES = ["icon.ico"] + ["%d.png" % n for n in range(1, 7)]
+
+
+def missing(name):
+    return lambda d: os.unlink(os.path.join(d, "assets", name))
+
+
+def truncated(name):
+    def damage(d):
+        path = os.path.join(d, "assets", name)
+        size = os.path.getsize(path)
+        with open(path, "r+b") as f:
+            f.truncate(size // 2)
+    return damage
+
+
+def notanimage(name):
+    def damage(d):
+        with open(os.path.join(d, "assets", name), "w") as f:
+            f.write("this is not an image\n")
+    return damage
+
+
+def assetsisafile(d):
+    shutil.rmtree(os.path.join(d, "assets"))
+    open(os.path.join(d, "assets"), "w").close()
+
+
+def nofonts(d):
+    with open(os.path.join(d, "fonts.conf"), "w") as f:
+        f.write('<?xml version="1.0"?>\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n' % d)
+
+
+# row                               what it does to a copy of the assets   environment             the message names
+ROWS = ([("missing " + n, missing(n), {}, "assets/" + n) for n in FILES] +
+        [("truncated " + n, truncated(n), {}, "assets/" + n) for n in FILES] +
+        [("not an image: " + n, notanimage(n), {}, "assets/" + n) for n in FILES] +
+        [("assets is a file", assetsisafile, {}, "assets/icon.ico"),
+         ("no font with the glyphs", nofonts, {"FONTCONFIG_FILE": "fonts.conf"}, "no installed font"),
+         ("no display", lambda d: None, {"DISPLAY": None}, "cannot start the video system")])
+
+display = Display()
+for name, damage, env, names in ROWS:
+    d = tempfile.mkdtemp(prefix="yanmo-fault-")
+    shutil.copytree(os.path.join(SOURCE, "assets"), os.path.join(d, "assets"))
+    damage(d)
+    env = {k: (os.path.join(d, v) if k == "FONTCONFIG_FILE" else v) for k, v in env.items()}
+    nodisplay = "DISPLAY" in env
+    if nodisplay:
+        env["WAYLAND_DISPLAY"] = None
+    p = Program(display, cwd=d, env=env)
+    box = None if nodisplay else p.messagebox(15)
+    if box:
+        p.requestclose(box)  # the user dismisses it
+    status = p.wait(15)
+    err = getattr(p, "stderr", "")
+    p.kill()
+    left = [w for w in p.toplevels() if '"雁·陌"' in p.x("xprop", "-id", str(w), "_NET_WM_NAME").stdout]
+    ok = (box or nodisplay) and status is not None and status > 0 and names in err and not left
+    check(ok, "%-26s status %-4s %s" % (name, status, err.strip().splitlines()[-1] if err.strip() else "(no message)"))
+    shutil.rmtree(d, ignore_errors=True)
+display.close()
+finish()
