@@ -12,25 +12,23 @@ namespace yanmo {
 static const char *const letterheadingtext = "萤萤来信：";
 static const char *const replyheadingtext = "砚舟回信：";
 
-/*                             text                                box      */
 const char *const lettertexts[6] = {
-                               "我还是单身，",
-                               "但我愿陪你一生一世。",
-                               "纵使时间缓缓递增，",
-                               "纵使时间如同无穷，",
-                               "哪怕是最后一分钟，",
-                               "我也要说：“我爱你”。"};
-static const Uint32 letterboxes[6] = {
-                               0xF4F4F4, 0xF4F4F4, 0xF4F4F4, 0xF4F4F4, 0xF4F4F4, 0xF4F4F4};
+    "我还是单身，",
+    "但我愿陪你一生一世。",
+    "纵使时间缓缓递增，",
+    "纵使时间如同无穷，",
+    "哪怕是最后一分钟，",
+    "我也要说：“我爱你”。"};
 const char *const replytexts[6] = {
-                               "立的flag要实现哦！因为——",
-                               "我也爱着你。",
-                               "新年的钟声敲响了，",           /* the reply's sealed line */
-                               "让我们一起期待下一次相逢。",
-                               "至于信背后的故事",
-                               "就等时间去解开封印吧！"};
-static const Uint32 replyboxes[6] = {
-                               0xFAFAFA, 0xFAFAFA, 0xF4F4F4, 0xFAFAFA, 0xFAFAFA, 0xFAFAFA};
+    "立的flag要实现哦！因为——",
+    "我也爱着你。",
+    "新年的钟声敲响了，",              /* the reply's sealed line */
+    "让我们一起期待下一次相逢。",
+    "至于信背后的故事",
+    "就等时间去解开封印吧！"};
+/* line                                 0         1         2         3         4         5 */
+static const Uint32 letterboxes[6] = {0xF4F4F4, 0xF4F4F4, 0xF4F4F4, 0xF4F4F4, 0xF4F4F4, 0xF4F4F4};
+static const Uint32 replyboxes[6]  = {0xFAFAFA, 0xFAFAFA, 0xF4F4F4, 0xFAFAFA, 0xFAFAFA, 0xFAFAFA};
 static const Uint32 ink = 0x000000;
 
 /* element           x     page y */
