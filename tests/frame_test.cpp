@@ -1,0 +1,95 @@
+// What a frame draws when only what changed is drawn: frame by frame, the
+// window surface must hold what the literal loop's full drawing holds,
+// everywhere but in the boxes of the lines that tremble in that frame.
+#include "fixture.h"
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+using namespace yanmo;
+
+struct Shot {
+    std::vector<Uint32> pixels;
+    SDL_Rect boxes[7];
+    int nboxes;
+};
+
+// Plays frames ("hh:mm", * clicks line `target`'s rest rectangle) into
+// `surface`, planned as the program plans them or drawn whole as the literal
+// loop does; returns the surface after every frame.
+static std::vector<Shot> playframes(const std::string &script, int target, SDL_Surface *surface,
+                                    bool planned)
+{
+    startseals();
+    yscroll = 0;
+    clicked = 0;
+    screen = surface;
+    SDL_Event expose{};
+    expose.type = SDL_WINDOWEVENT;
+    expose.window.event = SDL_WINDOWEVENT_EXPOSED;
+    handleevent(expose);   /* a fresh window: the first frame draws it all */
+    std::vector<Shot> shots;
+    std::istringstream in(script);
+    for (std::string t; in >> t;) {
+        hour = std::stoi(t.substr(0, 2));
+        minute = std::stoi(t.substr(3, 2));
+        if (t.back() == '*') {
+            mspos = {60, letterys[target] + 10};
+            clicked = 1;
+        }
+        sealupdate();
+        if (planned)
+            planframe();
+        else
+            SDL_SetClipRect(screen, nullptr);
+        SDL_FillRect(screen, nullptr, 0xFFFFFFFF);
+        composepage();
+        clicked = 0;
+        if (planned)
+            present();   /* no window here: it only notes what is on screen */
+        Shot s;
+        s.nboxes = tremblingboxes(s.boxes);
+        s.pixels.assign((Uint32 *)screen->pixels, (Uint32 *)screen->pixels + screen->w * screen->h);
+        shots.push_back(s);
+    }
+    SDL_SetClipRect(screen, nullptr);
+    return shots;
+}
+
+static int differences(const Shot &a, const Shot &b)
+{
+    int count = 0;
+    for (int y = 0; y < SCREEN_SIZE; y++)
+        for (int x = 0; x < 2 * SCREEN_SIZE; x++) {
+            SDL_Point p = {x, y};
+            bool trembling = false;
+            for (int k = 0; k < a.nboxes; k++)
+                trembling = trembling || SDL_PointInRect(&p, &a.boxes[k]);
+            count += !trembling && a.pixels[y * 2 * SCREEN_SIZE + x] != b.pixels[y * 2 * SCREEN_SIZE + x];
+        }
+    return count;
+}
+
+TEST(Frames, APlannedFrameShowsWhatAWholeFrameShows)
+{
+    prepareinmemory();
+    SDL_Surface *window = screen;
+    SDL_Surface *whole = SDL_CreateRGBSurfaceWithFormat(0, window->w, window->h, 32, window->format->format);
+    static const struct { const char *frames; int target; const char *why; } cases[] = {
+        {"10:00 11:11 11:11 11:11* 11:11 11:12 14:00 18:07 18:07 18:15 18:15 18:16", 0,
+         "line 0 wakes, opens with its hint in the click's frame, unseals line 5 (a later line: "
+         "its badge in the same frame) and itself"},
+        {"05:19 05:20 05:20* 05:21 12:00 18:15 18:15 18:16", 5,
+         "line 5 opened; 18:15 unseals line 0, an earlier line, whose badge shows a frame later"},
+        {"11:11 11:11 11:12 11:12", 0, "a line that wakes and sleeps again unclicked"},
+    };
+    for (auto &c : cases) {
+        std::vector<Shot> planned = playframes(c.frames, c.target, window, true);
+        std::vector<Shot> full = playframes(c.frames, c.target, whole, false);
+        ASSERT_EQ(planned.size(), full.size());
+        for (size_t n = 0; n < planned.size(); n++)
+            EXPECT_EQ(differences(planned[n], full[n]), 0) << c.why << ": frame " << n;
+    }
+    screen = window;
+    SDL_FreeSurface(whole);
+}
