@@ -72,9 +72,9 @@ void setup()
         die("cannot enter the resource directory " + base, err.message().c_str());
     // The plain window framebuffer (XShm on X11, GDI on Windows), not SDL's
     // texture framebuffer. Measured by scripts/bench under Xvfb, the literal
-    // loop costs 82 % of a core through the texture framebuffer (software
+    // loop costs 84 % of a core through the texture framebuffer (software
     // OpenGL, and a probe window at start-up) and 8 % through the plain one;
-    // this program, one line trembling, 2.2 % through the plain one. On
+    // this program, one line trembling, 1.7 % through the plain one. On
     // Windows SDL already prefers GDI's BitBlt to Direct3D textures for
     // window surfaces, so this keeps its default there.
     if (!YANMO_LITERAL_LOOP)
