@@ -61,8 +61,9 @@ check(all(s and outsidebox(s) == outsidebox(literal["opened"][0]) for s in progr
       "the same screen outside the trembling box while line 0 is opened")
 
 
-def lateness(clock, trigger, settle):
+def lateness(clock, trigger, before=lambda: None, settle=lambda: None):
     """Seconds from the real moment `trigger` happens until line 0 trembles."""
+    before()
     p = Program(display, clock=clock)
     try:
         p.findwindow()
@@ -80,17 +81,20 @@ def lateness(clock, trigger, settle):
         p.kill()
 
 
-# A clock that runs, 11:11:00 coming 2 s after the start: the program
-# sleeps towards the minute and must wake the line at once.
+# A clock that runs, 11:11:00 coming 2.6 s after the program starts: if it
+# only looked at the clock once a second from its first frame, it would see
+# the minute about half a second late.
 clock = Clock()
 boundary = calendar.timegm((2026, 12, 18, 11, 11, 0))
-offset = int(boundary - time.time()) - 3
+offset = int(boundary - time.time()) - 5
 clock.set("%+d" % offset)
-late = lateness(clock, lambda: boundary - offset, lambda: time.sleep(max(0, boundary - offset - time.time() - 1)))
+real = boundary - offset
+late = lateness(clock, lambda: real, before=lambda: time.sleep(max(0, real - 2.6 - time.time())))
 check(late is not None and late < 0.3, "a line wakes as its minute begins (%.3f s late)" % (late or -1))
 
 clock = Clock("2026-12-18 08:30:00")
-late = lateness(clock, lambda: (clock.set("2026-12-18 11:11:00"), time.time())[1], lambda: time.sleep(1.5))
+late = lateness(clock, lambda: (clock.set("2026-12-18 11:11:00"), time.time())[1],
+                settle=lambda: time.sleep(1.5))
 check(late is not None and late < 1.5, "a clock set forward by hours is seen within a second (%.3f s)" %
       (late or -1))
 display.close()
