@@ -127,7 +127,7 @@ void sealupdate()
     sealrule(replyclicked, replysolved, sametime(replytime, hour, minute));
 }
 
-// What the page shows depends on these alone, beside the clock and trembles.
+// Besides the clock and the trembles, what the page shows depends on these alone.
 void pagestate(int state[npagestate])
 {
     int n = 0;
