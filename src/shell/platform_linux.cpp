@@ -1,10 +1,15 @@
-// The platform layer on Linux: asset paths, the local clock and the system
-// font, looked up by family name through fontconfig.
+// The platform layer on Linux: asset paths, the local clock, the system
+// font, looked up by family name through fontconfig, and the message box
+// of a failed start.
 #include "shell/shell.h"
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -93,6 +98,39 @@ void closefont(const void *data, size_t size)
 {
     if (data)
         munmap((void *)data, size);
+}
+
+// SDL's X11 message box runs in a process of its own and waits for it,
+// and SDL's handlers turn SIGTERM and SIGINT into a close request that
+// nobody reads any more: a Ctrl-C or a kill would leave the box up, or
+// behind. So the signals take their default course again, and the box is
+// shown from a child leading a process group of its own, which it takes
+// down as soon as the program ends, however it ends.
+static void endbox(int)
+{
+    kill(0, SIGKILL);
+}
+
+void showerror(const char *title, const char *message)
+{
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    pid_t program = getpid();
+    pid_t box = fork();
+    if (box == 0) {
+        setpgid(0, 0);
+        signal(SIGTERM, endbox);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != program)    /* it ended before the child could know */
+            endbox(0);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message, window);
+        _exit(0);
+    }
+    if (box < 0)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message, window);
+    else
+        while (waitpid(box, nullptr, 0) < 0 && errno == EINTR) {
+        }
 }
 
 }

@@ -128,4 +128,9 @@ void closefont(const void *data, size_t)
     free((void *)data);
 }
 
+void showerror(const char *title, const char *message)
+{
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message, window);
+}
+
 }

@@ -32,7 +32,7 @@ void die(const std::string &what, const char *why)
 {
     std::string message = why && *why ? what + ": " + why : what;
     fprintf(stderr, "yanmo: %s\n", message.c_str());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message.c_str(), window);
+    showerror(title, message.c_str());
     exit(1);
 }
 

@@ -54,5 +54,6 @@ long long nowms();
 const void *findfont(const char *family, const std::u32string &chars, size_t *size,
                      long *index, std::string *found);
 void closefont(const void *data, size_t size);
+void showerror(const char *title, const char *message);
 
 }

@@ -103,7 +103,8 @@ class Program:
 
     def __init__(self, display, cwd=SOURCE, clock=None, exe=None, env=None):
         """exe: the program, or the command that starts it (a package, wine);
-        the window is found by its pid only when exe is the program itself."""
+        the window is found by its pid only when exe is the program itself.
+        It leads a process group of its own, as a job started from a shell."""
         e = {k: v for k, v in os.environ.items() if not k.startswith("FAKETIME")}
         e.update({"DISPLAY": display.name, "TZ": "UTC"})
         if clock:
@@ -112,7 +113,7 @@ class Program:
         e = {k: v for k, v in e.items() if v is not None}  # None: unset
         self.display = display
         self.proc = subprocess.Popen(exe if isinstance(exe, list) else [exe or YANMO], cwd=cwd, env=e,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, process_group=0)
         self.window = None
         self.ownpid = exe is None
 
@@ -202,10 +203,32 @@ class Program:
         except subprocess.TimeoutExpired:
             return None
 
+    def family(self):
+        """The live processes the program started, itself included."""
+        found, more = set(), {self.proc.pid}
+        while more:
+            found |= more
+            more = {pid for pid, ppid in processes().items() if ppid in more} - found
+        return {pid for pid in found if pid in processes()}
+
     def kill(self):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+
+
+def processes():
+    """{pid: parent pid} of every process that is not a zombie."""
+    found = {}
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if fields[0] != "Z":
+            found[int(entry)] = int(fields[1])
+    return found
 
 
 class Image:

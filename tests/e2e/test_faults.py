@@ -3,12 +3,19 @@
 A row passes when the program shows a message naming what is wrong (on
 standard error, and in a message box where there is a display), exits with
 a non-zero status of its own (not a signal: no crash, no core dump) and
-leaves no window behind."""
+leaves no window behind.
+
+Then the signals: SIGTERM, SIGINT (a Ctrl-C reaches the whole job) and
+SIGKILL while the message box is up end the program at once, box and all,
+leaving no process; in the running program SIGTERM and SIGINT end it as a
+close request does."""
 import os
 import shutil
+import signal
 import tempfile
+import time
 
-from harness import SOURCE, Display, Program, check, finish
+from harness import SOURCE, Display, Program, check, finish, processes, wait
 
 FILES = ["icon.ico"] + ["%d.png" % n for n in range(1, 7)]
 
@@ -71,5 +78,36 @@ for name, damage, env, names in ROWS:
     ok = (box or nodisplay) and status is not None and status > 0 and names in err and not left
     check(ok, "%-26s status %-4s %s" % (name, status, err.strip().splitlines()[-1] if err.strip() else "(no message)"))
     shutil.rmtree(d, ignore_errors=True)
+
+
+def titled(p):
+    return [w for w in p.toplevels() if '"雁·陌"' in p.x("xprop", "-id", str(w), "_NET_WM_NAME").stdout]
+
+
+# row                            at the box  how it is sent            status
+SIGNALS = [("SIGTERM at the message box", True, lambda p: os.kill(p.proc.pid, signal.SIGTERM), -signal.SIGTERM),
+           ("Ctrl-C at the message box", True, lambda p: os.killpg(p.proc.pid, signal.SIGINT), -signal.SIGINT),
+           ("SIGKILL at the message box", True, lambda p: os.kill(p.proc.pid, signal.SIGKILL), -signal.SIGKILL),
+           ("SIGTERM while it runs", False, lambda p: os.kill(p.proc.pid, signal.SIGTERM), 0),
+           ("Ctrl-C while it runs", False, lambda p: os.killpg(p.proc.pid, signal.SIGINT), 0)]
+empty = tempfile.mkdtemp(prefix="yanmo-noassets-")
+for name, atbox, send, expect in SIGNALS:
+    p = Program(display, cwd=empty if atbox else SOURCE)
+    try:
+        up = p.messagebox(15) if atbox else p.findwindow()
+        started = p.family()
+        send(p)
+        begun = time.time()
+        status = p.wait(5)
+        took = time.time() - begun
+        gone = wait(lambda: not (started & set(processes())) and not titled(p), 5)
+        err = getattr(p, "stderr", "").strip()
+        said = "assets/icon.ico" in err if atbox else err == ""
+        check(up and status == expect and gone and said,
+              "%-26s status %-4s in %.2f s, %d of %d processes left, %s" %
+              (name, status, took, len(started & set(processes())), len(started),
+               err.splitlines()[-1] if err else "(no message)"))
+    finally:
+        p.kill()
 display.close()
 finish()
