@@ -45,8 +45,9 @@ static std::vector<Shot> playframes(const std::string &script, int target, SDL_S
         SDL_FillRect(screen, nullptr, 0xFFFFFFFF);
         composepage();
         clicked = 0;
+        const SDL_Rect *rects;
         if (planned)
-            present();   /* no window here: it only notes what is on screen */
+            presentation(&rects);   /* no window here: it only notes what is on screen */
         Shot s;
         s.nboxes = tremblingboxes(s.boxes);
         s.pixels.assign((Uint32 *)screen->pixels, (Uint32 *)screen->pixels + screen->w * screen->h);

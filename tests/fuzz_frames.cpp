@@ -4,7 +4,8 @@
 // surface), with the program's invariants checked after every frame.
 //
 // An input is a sequence of frames: hour, minute, x (2 bytes), y (2 bytes),
-// an event count, then that many events of two bytes, a kind and an argument.
+// an event count, then that many events of two bytes, a kind and an argument
+// (kinds 0-7 by their low three bits; 7 is a key, or a touch from 0x80 on).
 #include "fixture.h"
 #include <cstdlib>
 
@@ -27,7 +28,19 @@ static SDL_Event event(Uint8 kind, Uint8 arg)
     case 4: e.type = SDL_QUIT; break;
     case 5: e.type = SDL_WINDOWEVENT; e.window.event = arg % 16; break;
     case 6: e.type = SDL_MOUSEMOTION; break;
-    default: e.type = SDL_KEYDOWN; break;
+    default:
+        if (kind < 0x80) {
+            e.type = SDL_KEYDOWN;
+            break;
+        }
+        // A touch: down, moving or up, of one of two fingers, anywhere on
+        // the window or a little beyond it.
+        static const Uint32 touches[3] = {SDL_FINGERDOWN, SDL_FINGERMOTION, SDL_FINGERUP};
+        e.type = touches[arg % 3];
+        e.tfinger.fingerId = arg >> 7;
+        e.tfinger.x = ((arg >> 2) & 7) / 6.0f - 0.1f;
+        e.tfinger.y = ((arg >> 4) & 7) / 6.0f - 0.1f;
+        break;
     }
     return e;
 }

@@ -1,10 +1,12 @@
 // The input rules of the frame loop, as sequences of frames fed through
 // handleevent() and completeclick(): clicks, wheel steps and their bounds,
-// the close request.
+// touches, the close request.
 #include "letters/letters.h"
 #include "shell/shell.h"
+#include <cstring>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 
 using namespace yanmo;
 
@@ -124,6 +126,59 @@ TEST(Input, ThereAreExactlyThirteenScrollPositions)
     for (int y = 0; y >= -480; y -= 40)
         all.insert(y);
     EXPECT_EQ(seen, all);
+}
+
+// Touch frames separated by spaces, each event a letter and window pixels:
+// D/M/U the first finger down, moving, up; d/m/u a second finger.
+static std::string touches(const std::string &script)
+{
+    running = 1;
+    yscroll = 0;
+    msdown = msdowntemp = clicked = 0;
+    mspos = {-1, -1};
+    std::string clicks;
+    std::istringstream in(script);
+    for (std::string f; in >> f;) {
+        std::istringstream events(f);
+        char code, comma;
+        int x, y;
+        while (events >> code >> x >> comma >> y) {
+            SDL_Event e{};
+            e.type = strchr("Dd", code) ? SDL_FINGERDOWN : strchr("Mm", code) ? SDL_FINGERMOTION
+                                                                               : SDL_FINGERUP;
+            e.tfinger.fingerId = isupper(code) ? 1 : 2;
+            e.tfinger.x = (x + 0.5f) / (2 * SCREEN_SIZE);   /* SDL gives touches as fractions */
+            e.tfinger.y = (y + 0.5f) / SCREEN_SIZE;
+            handleevent(e);
+        }
+        completeclick();
+        clicks += char('0' + clicked);
+        clicked = 0;
+    }
+    return clicks;
+}
+
+TEST(Input, ATapClicksWhereItCameDownAndASwipeScrolls)
+{
+    static const struct { const char *frames, *clicks; int yscroll; SDL_Point at; } cases[] = {
+        /* frames                                       clicks  yscroll  click at */
+        {"D60,80 U62,81",                               "01",   0,       {60, 80}},
+        {"D60,80U60,80",                                "1",    0,       {60, 80}},
+        {"D60,80 M66,84 U60,80",                        "001",  0,       {60, 80}},   /* a tremble of the finger */
+        {"D60,80 M60,95 U60,80",                        "000",  0,       {-1, -1}},   /* went away and back: a swipe */
+        {"D600,300 U600,261",                           "00",   0,       {-1, -1}},   /* 39 px: no step, no click */
+        {"D600,400 M600,350 M600,300 U600,300",         "0000", -80,     {-1, -1}},   /* finger up 100 px: page up 2 steps */
+        {"D600,100 M600,300 U600,300",                  "000",  0,       {-1, -1}},   /* down at the top: refused */
+        {"D600,300 M600,380 M600,300 U600,300",         "0000", 0,       {-1, -1}},
+        {"D600,300 M600,380 M600,260 U600,260",         "0000", -40,     {-1, -1}},   /* net 40 px up */
+        {"D600,500 M600,0 M600,-500 M600,-2000 U600,-2000", "00000", -480, {-1, -1}}, /* the bottom holds */
+        {"D60,80 d600,300 m600,100 u600,100 U60,80",    "00001", 0,      {60, 80}},   /* one finger at a time */
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(touches(c.frames), c.clicks) << c.frames;
+        EXPECT_EQ(yscroll, c.yscroll) << c.frames;
+        EXPECT_TRUE(mspos.x == c.at.x && mspos.y == c.at.y) << c.frames << ": " << mspos.x << "," << mspos.y;
+    }
 }
 
 TEST(Input, OnlyTheCloseRequestEndsTheLoop)

@@ -1,5 +1,6 @@
 // The frame loop's own parts: the input rules, what a frame draws and
-// presents, and its pacing.
+// presents, and when the next frame must come. The platform layer drives
+// the frames and paces them (desktop.cpp, platform_web.cpp).
 //
 // The literal loop (YANMO_LITERAL_LOOP) fills, composes and presents the
 // whole window every frame at 120 frames a second. The program does the
@@ -15,14 +16,20 @@
 
 namespace yanmo {
 
-static const int literalloop = YANMO_LITERAL_LOOP;
-static const int fps = 120;                         /* at most, frames per second */
+const int literalloop = YANMO_LITERAL_LOOP;
 static const int scrollstep = 40;                   /* pixels per wheel step */
 static const Uint32 longestwait = 1000;             /* ms: a clock that is set is seen within it */
+static const int tapslop = 8;                       /* px a touch may move and still be a tap */
 
 int running = 1, yscroll, msdown, msdowntemp, clicked;
 int hour, minute;
 SDL_Point mspos;
+
+static int fingerdown;            /* 1 while the followed touch is on the screen */
+static SDL_FingerID finger;       /* that touch; others are ignored */
+static SDL_Point fingerfrom;      /* where it came down, window pixels */
+static int fingerscroll;          /* yscroll when it came down */
+static int fingerfar;             /* 1 once it has moved more than tapslop: a swipe */
 
 static int drawall = 1;           /* the window system asked for a redraw, or the first frame */
 static int shownstate[npagestate]; /* the page's state after the previous frame */
@@ -40,6 +47,25 @@ static void press(int button)
         yscroll += scrollstep;
     else if (button == 1)
         msdown = msdowntemp = 1;
+}
+
+static SDL_Point fingerat(const SDL_Event &e)
+{
+    return {int(e.tfinger.x * 2 * SCREEN_SIZE), int(e.tfinger.y * SCREEN_SIZE)};
+}
+
+// A touch drags the page as a finger expects (finger up, page up), one
+// wheel step per 40 px it travels from where it came down; at the page's
+// ends the steps are refused, as the wheel's are.
+static void swipe(SDL_Point at)
+{
+    if (SDL_abs(at.x - fingerfrom.x) > tapslop || SDL_abs(at.y - fingerfrom.y) > tapslop)
+        fingerfar = 1;
+    int want = fingerscroll + (at.y - fingerfrom.y) / scrollstep * scrollstep;
+    for (int n = (yscroll - want) / scrollstep; n > 0; n--)
+        press(5);
+    for (int n = (want - yscroll) / scrollstep; n > 0; n--)
+        press(4);
 }
 
 void handleevent(const SDL_Event &e)
@@ -60,6 +86,23 @@ void handleevent(const SDL_Event &e)
             press(1);
     } else if (e.type == SDL_MOUSEBUTTONUP) {
         msdown = 0;
+    } else if (e.type == SDL_FINGERDOWN && !fingerdown) {
+        fingerdown = 1;
+        finger = e.tfinger.fingerId;
+        fingerfrom = fingerat(e);
+        fingerscroll = yscroll;
+        fingerfar = 0;
+    } else if (e.type == SDL_FINGERMOTION && fingerdown && e.tfinger.fingerId == finger) {
+        swipe(fingerat(e));
+    } else if (e.type == SDL_FINGERUP && fingerdown && e.tfinger.fingerId == finger) {
+        swipe(fingerat(e));
+        fingerdown = 0;
+        // A tap is a click where the finger came down: it is the pointer.
+        if (!fingerfar) {
+            mspos = fingerfrom;
+            msdowntemp = 1;
+            msdown = 0;
+        }
     } else if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                              e.window.event == SDL_WINDOWEVENT_SHOWN ||
                                              e.window.event == SDL_WINDOWEVENT_RESTORED)) {
@@ -74,17 +117,6 @@ void completeclick()
         msdowntemp = 0;
         clicked = 1;
     }
-}
-
-// Wait until at least 1/fps s has passed since the previous frame's wait.
-static void tick()
-{
-    Uint64 freq = SDL_GetPerformanceFrequency();
-    Uint64 due = clock + (freq + fps - 1) / fps;
-    Uint64 now = SDL_GetPerformanceCounter();
-    if (now < due)
-        SDL_Delay(Uint32(((due - now) * 1000 + freq - 1) / freq));
-    clock = SDL_GetPerformanceCounter();
 }
 
 // Decides what this frame draws, after the seal update and before the
@@ -109,13 +141,13 @@ void planframe()
     SDL_SetClipRect(screen, whole ? nullptr : &clip);
 }
 
-void present()
+// What this frame presents: -1 for the whole window, else how many of the
+// rectangles at *rects (0: nothing). The page's state is then on screen.
+int presentation(const SDL_Rect **rects)
 {
     pagestate(shownstate);
-    if (ndirty < 0)
-        SDL_UpdateWindowSurface(window);
-    else if (ndirty > 0)
-        SDL_UpdateWindowSurfaceRects(window, dirty, ndirty);
+    *rects = dirty;
+    return ndirty;
 }
 
 // Milliseconds from a moment (ms since the epoch) to the next minute of
@@ -126,14 +158,19 @@ Uint32 msuntilminute(long long nowms)
     return Uint32(60000 - nowms % 60000);
 }
 
-// At most 120 frames a second; with nothing trembling, also sleep until
-// the next event or the first moment of the next minute, so that a line
-// whose minute begins still wakes in that minute's first frame.
-void pace()
+// Whether the next frame must come at the frame rate: a line trembles, or
+// the literal loop draws every frame.
+bool animating()
 {
-    tick();
-    if (!literalloop && ntrembling == 0)
-        SDL_WaitEventTimeout(nullptr, SDL_min(msuntilminute(nowms()) + 1, longestwait));
+    return literalloop || ntrembling > 0;
+}
+
+// How long a frame may wait for the next event when nothing trembles: until
+// the first moment of the next minute, so that a line whose minute begins
+// still wakes in that minute's first frame.
+Uint32 idlewait()
+{
+    return SDL_min(msuntilminute(nowms()) + 1, longestwait);
 }
 
 }

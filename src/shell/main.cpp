@@ -7,7 +7,7 @@ using namespace yanmo;
 
 // One frame, a fixed sequence with no queues or timers of its own. The
 // seal update runs before the fill: what the frame must draw depends on it.
-static void frame()
+void yanmo::frame()
 {
     localclock(&hour, &minute);                    /* 1. time of day */
     SDL_GetMouseState(&mspos.x, &mspos.y);         /* 2. pointer */
@@ -21,7 +21,7 @@ static void frame()
     composepage();                                 /* 7. page and sealed lines */
     clicked = 0;                                   /* 8. */
     present();                                     /* 9. what was drawn */
-    pace();                                        /* 10. 1/120 s; idle, to the next minute */
+    pace();                                        /* 10. at most 120 a second; idle, to the next minute */
 }
 
 int main(int, char **)
@@ -32,8 +32,7 @@ int main(int, char **)
     preparepage();     /* headings and the twelve lines */
     prepareseals();    /* seal states, badge, hints, clock pictures */
     msdown = msdowntemp = clicked = 0;
-    while (running)
-        frame();
+    runframes();       /* while running; in a browser, on its events and timers */
     shutdown();
     return 0;
 }

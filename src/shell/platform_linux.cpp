@@ -1,6 +1,6 @@
-// The platform layer on Linux: asset paths, the local clock, the system
-// font, looked up by family name through fontconfig, and the message box
-// of a failed start.
+// The platform layer on Linux: the system font, looked up by family name
+// through fontconfig, and the message box of a failed start. Asset paths
+// and the local clock are in posix.cpp.
 #include "shell/shell.h"
 #include <cerrno>
 #include <csignal>
@@ -10,37 +10,9 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace yanmo {
-
-// Asset paths are written with "\"; here they name the same files with "/".
-std::string nativepath(const char *path)
-{
-    std::string native = path;
-    for (char &c : native)
-        if (c == '\\')
-            c = '/';
-    return native;
-}
-
-void localclock(int *h, int *m)
-{
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    *h = local.tm_hour;
-    *m = local.tm_min;
-}
-
-// The wall clock in milliseconds since the epoch.
-long long nowms()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
 
 // The best match for the family among the fonts that have every character
 // asked for, mapped into memory; its file and face index (a .ttc holds

@@ -79,6 +79,9 @@ void setup()
     // window surfaces, so this keeps its default there.
     if (!YANMO_LITERAL_LOOP)
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    // Touches follow their own rules (loop.cpp), not the mouse's: a swipe
+    // must not end in a click.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) < 0)
         die("cannot start the video system (is there a display?)", SDL_GetError());
     // With no display SDL falls back to drawing off screen, where nobody

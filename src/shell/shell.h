@@ -1,6 +1,7 @@
 // The application shell: start-up (window, fonts, icon) and shutdown in
-// shell.cpp, the frame inputs, input rules, presenting and pacing in
-// loop.cpp, the platform layer. main.cpp runs them in order.
+// shell.cpp; the input rules and what a frame presents in loop.cpp; how
+// frames are run, paced and presented on a desktop (desktop.cpp) or in a
+// browser (platform_web.cpp); the platform layer. main.cpp runs them in order.
 #pragma once
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -9,6 +10,8 @@
 namespace yanmo {
 
 const int SCREEN_SIZE = 570;      // the window is 2 × SCREEN_SIZE wide and SCREEN_SIZE high
+const int fps = 120;              // frames per second, at most
+extern const int literalloop;     // 1: fill, compose and present the whole window every frame
 
 extern SDL_Window *window;
 extern SDL_Surface *screen;       // the window's surface: every frame is drawn here
@@ -32,13 +35,22 @@ void setup();
 void openfonts(const std::u32string &chars);
 void shutdown();
 
+void frame();                     // main.cpp: one frame, steps 1 to 10
+
 // loop.cpp
 void handleevent(const SDL_Event &e);
 void completeclick();
 void planframe();
+int presentation(const SDL_Rect **rects);
+bool animating();
+Uint32 idlewait();
+Uint32 msuntilminute(long long nowms);
+
+// Running, presenting and pacing the frames: desktop.cpp, or
+// platform_web.cpp in a browser.
+void runframes();
 void present();
 void pace();
-Uint32 msuntilminute(long long nowms);
 
 // Everything drawn is made by these at start-up and freed at shutdown.
 SDL_Surface *loadimage(const char *path);
@@ -47,7 +59,8 @@ SDL_Surface *rendertext(TTF_Font *font, const char *text, Uint32 fg);
 void draw(SDL_Surface *img, int x, int y);
 int randint(int lo, int hi);
 
-// The platform layer (platform_linux.cpp, platform_windows.cpp).
+// The platform layer (platform_linux.cpp, platform_windows.cpp,
+// platform_web.cpp; posix.cpp has what Linux and the web share).
 std::string nativepath(const char *path);
 void localclock(int *h, int *m);
 long long nowms();
