@@ -1,7 +1,7 @@
 // The application shell: start-up (window, fonts, icon) and shutdown in
 // shell.cpp; the input rules and what a frame presents in loop.cpp; how
 // frames are run, paced and presented on a desktop (desktop.cpp) or in a
-// browser (platform_web.cpp); the platform layer. main.cpp runs them in order.
+// browser (browser.cpp); the platform layer. main.cpp runs them in order.
 #pragma once
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -46,8 +46,7 @@ bool animating();
 Uint32 idlewait();
 Uint32 msuntilminute(long long nowms);
 
-// Running, presenting and pacing the frames: desktop.cpp, or
-// platform_web.cpp in a browser.
+// Running, presenting and pacing the frames: desktop.cpp, or browser.cpp.
 void runframes();
 void present();
 void pace();

@@ -1,0 +1,112 @@
+// How a browser runs the frames (emscripten). The browser owns the loop: a
+// frame runs from the browser's timer or animation-frame callback and, at
+// its end, asks for the next (pace()): at the display's refresh while a
+// line trembles, at most 120 a second; otherwise on a timer at the next
+// minute, at most a second away, so no frame runs at all while the page
+// waits. Input on the page, and the page being shown again, bring the
+// waiting frame at once.
+#include "shell/shell.h"
+#include <emscripten.h>
+#include <emscripten/eventloop.h>
+#include <emscripten/html5.h>
+
+namespace yanmo {
+
+static long pending;       /* the browser's id of the timer or animation frame awaited */
+static int waiting;        /* what the next frame waits for: 0 nothing, 1 a timer, 2 the display */
+static double lastframe;   /* the display's time of the previous frame on it, ms */
+
+static void ontimer(void *)
+{
+    waiting = 0;
+    frame();
+}
+
+static EM_BOOL ondisplay(double now, void *)
+{
+    if (now - lastframe < 1000.0 / fps - 0.5) {   /* a display faster than 120 Hz */
+        pending = emscripten_request_animation_frame(ondisplay, nullptr);
+        return EM_FALSE;
+    }
+    lastframe = now;
+    waiting = 0;
+    frame();
+    return EM_FALSE;
+}
+
+// Input on the page, or the page shown again: a frame waiting on its timer
+// comes now.
+extern "C" EMSCRIPTEN_KEEPALIVE void wakeframes()
+{
+    if (waiting == 1) {
+        emscripten_clear_timeout(pending);
+        pending = emscripten_set_timeout(ontimer, 0, nullptr);
+    }
+}
+
+void runframes()
+{
+    // The program takes no keys: they stay the browser's.
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 0, nullptr);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 0, nullptr);
+    emscripten_set_keypress_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 0, nullptr);
+    // SDL keeps the pointer's position without queueing its every move, so
+    // hours of moves while the page waits fill no queue.
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    EM_ASM({
+        for (const type of ["mousedown", "mouseup", "wheel", "touchstart", "touchmove", "touchend",
+                            "touchcancel", "visibilitychange"])
+            document.addEventListener(type, () => Module._wakeframes(), true);
+    });
+    waiting = 1;
+    pending = emscripten_set_timeout(ontimer, 0, nullptr);
+    emscripten_exit_with_live_runtime();
+}
+
+// Copies rectangles of the window surface (bytes red, green, blue, unused)
+// into the canvas, or the whole surface when n < 0. SDL's own framebuffer
+// here would copy the whole canvas on every update.
+EM_JS(void, putrects, (const Uint8 *pixels, int pitch, int w, int h, const SDL_Rect *rects, int n), {
+    const ctx = Module.canvas.getContext("2d");
+    const images = Module.images || (Module.images = {});
+    for (let k = 0; k < (n < 0 ? 1 : n); k++) {
+        const r = n < 0 ? [0, 0, w, h] : HEAP32.subarray((rects >> 2) + 4 * k, (rects >> 2) + 4 * k + 4);
+        const x = r[0], y = r[1], rw = r[2], rh = r[3];
+        const key = rw + "x" + rh;
+        const image = images[key] || (images[key] = ctx.createImageData(rw, rh));
+        const out = new Uint32Array(image.data.buffer);
+        for (let row = 0; row < rh; row++) {
+            const from = (pixels + (y + row) * pitch + 4 * x) >> 2;
+            for (let i = 0, o = row * rw; i < rw; i++)
+                out[o + i] = HEAPU32[from + i] | 0xFF000000;
+        }
+        ctx.putImageData(image, x, y);
+    }
+});
+
+void present()
+{
+    const SDL_Rect *rects;
+    int n = presentation(&rects);
+    if (n != 0)
+        putrects((const Uint8 *)screen->pixels, screen->pitch, screen->w, screen->h, rects, n);
+}
+
+// The next frame: on the display while a line trembles and the page is
+// seen, else on a timer at the next minute.
+void pace()
+{
+    EmscriptenVisibilityChangeEvent page;
+    bool hidden = emscripten_get_visibility_status(&page) == EMSCRIPTEN_RESULT_SUCCESS && page.hidden;
+    if (!running)
+        return;
+    if (animating() && !hidden) {
+        waiting = 2;
+        pending = emscripten_request_animation_frame(ondisplay, nullptr);
+    } else {
+        waiting = 1;
+        pending = emscripten_set_timeout(ontimer, idlewait(), nullptr);
+    }
+}
+
+}
