@@ -78,11 +78,13 @@ class Prefix:
         prefixes.append(self)
         self.run("wineboot", "--init", check=True)
 
+    def fullenv(self):
+        return {k: v for k, v in {**os.environ, **self.env}.items() if v is not None}
+
     def run(self, *cmd, check=False):
         """Runs a command and waits for every process of the prefix to end."""
-        env = {k: v for k, v in {**os.environ, **self.env}.items() if v is not None}
-        r = subprocess.run(list(cmd), env=env, capture_output=True, timeout=300, check=check)
-        subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+        r = subprocess.run(list(cmd), env=self.fullenv(), capture_output=True, timeout=300, check=check)
+        subprocess.run(["wineserver", "-w"], env=self.fullenv(), timeout=120)
         return r
 
     def program(self, *cmd):
@@ -97,7 +99,7 @@ class Prefix:
                 for f in files + [x for x in dirs if os.path.islink(os.path.join(d, x))]}
 
     def close(self):
-        subprocess.run(["wineserver", "-k"], env={**os.environ, "WINEPREFIX": self.path})
+        subprocess.run(["wineserver", "-k"], env=self.fullenv())
 
 
 def opens(what, prefix, *cmd):
