@@ -1,37 +1,199 @@
 #!/usr/bin/env python3
-"""The Windows program under Wine on Xvfb, in a fresh 32-bit prefix where
-"Microsoft YaHei" stands for an installed CJK font, as the real font would
-on Windows: started from another directory, it finds its assets beside it,
-shows the title, both letters in CJK glyphs and their box colours, scrolls
-by a wheel step and ends with status 0 on a close request; so do the zip
-and the installed program. Without its assets, or without a font that has
-its characters, it shows the message and fails.
+"""The Windows program and its installer under Wine on Xvfb. Each Wine
+prefix is fresh and sees only the fonts it is given (a fontconfig of its
+own, besides Wine's own Latin fonts); home, locale and time zone are set
+here, so the machine's own make no difference.
+
+With only a CJK font installed (WenQuanYi Micro Hei) and no stand-in set up
+for "Microsoft YaHei", as on a fresh Debian: started from another directory,
+the exe finds its assets beside it, shows the title, both letters in CJK
+glyphs and their box colours, scrolls by a wheel step and ends with status 0
+on a close request; so does the unpacked zip. The exe's version resource
+names it 雁·陌 with the project's version. The installer's window shows
+雁·陌; run silently it puts down the program, its assets, the uninstaller,
+Start menu and desktop shortcuts named 雁·陌 that start it, and an
+Add/Remove Programs entry; the uninstaller, run silently, removes all of
+that. Without its assets, or with only Latin fonts, the program shows the
+message and fails.
 
     test_windows.py YANMO.EXE   (XWIN and SOURCE in the environment)
 
 Wine's clock is the real one, so a line may tremble: every check looks
 where a tremble cannot reach."""
+import atexit
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
-from harness import Display, Program, check, finish, wait
+try:
+    import pefile
+except ImportError:
+    sys.exit("test_windows.py needs pefile: run it with Debian's /usr/bin/python3 and python3-pefile "
+             "(scripts/setup test installs it)")
+
+from harness import SOURCE, Display, Program, check, finish, wait
 
 exe = os.path.abspath(sys.argv[1])
+dist = os.path.dirname(os.path.dirname(exe))
+with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
+    version = re.search(r"project\(yanmo VERSION (\S+)", f.read()).group(1)
+name = "雁·陌"
+uninstkey = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\yanmo"
+scratch = tempfile.mkdtemp(prefix="yanmo-windows-")
+home = os.path.join(scratch, "home")
+elsewhere = os.path.join(scratch, "cwd")
+os.mkdir(home)
+os.mkdir(elsewhere)
 display = Display()
-prefix = tempfile.mkdtemp(prefix="yanmo-wine-")
-wine = {"WINEPREFIX": prefix, "WINEARCH": "win32", "WINEDLLOVERRIDES": "mscoree,mshtml=",
-        "WINEDEBUG": "-all"}
-env = {**os.environ, **wine, "DISPLAY": display.name}
-subprocess.run(["wineboot", "--init"], env=env, capture_output=True, timeout=300)
-subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Fonts\Replacements", "/v", "Microsoft YaHei",
-                "/d", "WenQuanYi Micro Hei", "/f"], env=env, capture_output=True, timeout=120)
-subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+prefixes = []
 
-elsewhere = tempfile.mkdtemp(prefix="yanmo-cwd-")
-p = Program(display, cwd=elsewhere, exe=["wine", exe], env=wine)
+
+@atexit.register
+def cleanup():
+    for prefix in prefixes:
+        prefix.close()
+    display.close()
+    shutil.rmtree(scratch, ignore_errors=True)
+
+
+class Prefix:
+    """A fresh 32-bit Wine prefix whose fontconfig lists only fontdir."""
+
+    def __init__(self, label, fontdir):
+        self.path = os.path.join(scratch, label)
+        conf = self.path + ".fonts.conf"
+        with open(conf, "w") as f:
+            f.write('<?xml version="1.0"?>\n<fontconfig>\n  <dir>%s</dir>\n  <cachedir>%s</cachedir>\n'
+                    '</fontconfig>\n' % (fontdir, self.path + ".fontcache"))
+        self.env = {k: None for k in os.environ if k.startswith(("WINE", "XDG_", "LC_", "LANGUAGE"))}
+        # No Mono or Gecko to fetch, and no menu entries or file
+        # associations: a home of the test's own, and winemenubuilder off.
+        self.env.update({"WINEPREFIX": self.path, "WINEARCH": "win32", "WINEDEBUG": "-all",
+                         "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
+                         "FONTCONFIG_FILE": conf, "HOME": home, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+                         "TZ": "UTC", "DISPLAY": display.name})
+        prefixes.append(self)
+        self.run("wineboot", "--init", check=True)
+
+    def fullenv(self):
+        return {k: v for k, v in {**os.environ, **self.env}.items() if v is not None}
+
+    def run(self, *cmd, check=False):
+        """Runs a command and waits for every process of the prefix to end."""
+        r = subprocess.run(list(cmd), env=self.fullenv(), capture_output=True, timeout=300, check=check)
+        subprocess.run(["wineserver", "-w"], env=self.fullenv(), timeout=120)
+        return r
+
+    def program(self, *cmd):
+        return Program(display, cwd=elsewhere, exe=["wine", *cmd], env=self.env)
+
+    def drive(self, winpath):
+        return os.path.join(self.path, "drive_c", *winpath[3:].split("\\"))
+
+    def files(self):
+        """Every file and link on drive C."""
+        return {os.path.join(d, f) for d, dirs, files in os.walk(os.path.join(self.path, "drive_c"))
+                for f in files + [x for x in dirs if os.path.islink(os.path.join(d, x))]}
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.fullenv())
+
+
+def opens(what, prefix, *cmd):
+    p = prefix.program(*cmd)
+    try:
+        check(p.findwindow(60) and p.shot().hexat(50, 560) == "FAFAFA", what + ": the page opens")
+        p.requestclose()
+        check(p.wait(20) == 0, what + ": and closes with status 0")
+    finally:
+        p.kill()
+
+
+def ended(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+def shortcut(what, prefix, lnk, target):
+    """Opens the shortcut as Explorer would; Wine's start returns at once
+    and the program it starts runs on, found by its window."""
+    p = prefix.program("start", lnk)
+    try:
+        def page():
+            for w, size in p.toplevels().items():
+                shot = p.shot(w) if size == (1140, 570) else None
+                if shot and shot.hexat(1139, 0) == "FFFFFF" and shot.hexat(50, 560) == "FAFAFA":
+                    return w
+            return None
+        window = wait(page, 60)
+        pid = re.search(r"= (\d+)", p.x("xprop", "-id", str(window), "_NET_WM_PID").stdout) if window else None
+        pid = int(pid[1]) if pid else 0
+        started = ""
+        if pid:
+            with open("/proc/%d/cmdline" % pid) as f:
+                started = f.read().split("\0")[0]
+        check(started == target, what + ": it opens the page of " + target + ": " + started)
+        if window:
+            p.requestclose(window)
+        check(pid and wait(lambda: ended(pid), 20), what + ": and a close request ends it")
+    finally:
+        p.kill()
+
+
+def fails(what, prefix, program, message):
+    """The program shows a message box and, once it is closed, ends with a
+    non-zero status, saying message on stderr."""
+    p = prefix.program(program)
+    try:
+        box = p.messagebox(60)
+        check(box, what + ": it shows a message box")
+        if box:
+            p.requestclose(box)
+        status = p.wait(20)
+        check(status not in (None, 0), what + ": and ends with a non-zero status (%s)" % status)
+        err = getattr(p, "stderr", "").strip()
+        check(message in err, what + ": saying " + message + ": " + err)
+    finally:
+        p.kill()
+
+
+def strings(path):
+    """The version resource of a PE file: its fixed version and its strings."""
+    pe = pefile.PE(path)
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    numbers = (fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF, fixed.FileVersionLS >> 16)
+    table = [t for info in pe.FileInfo[0] if info.Key == b"StringFileInfo" for t in info.StringTable][0]
+    return numbers, {k.decode(): v.decode() for k, v in table.entries.items()}
+
+
+def regexport(prefix, key):
+    """A registry key's string values, from the UTF-16 file reg export writes."""
+    out = os.path.join(scratch, "key.reg")
+    if prefix.run("wine", "reg", "export", key, "Z:" + out.replace("/", "\\"), "/y").returncode:
+        return {}
+    with open(out, encoding="utf-16") as f:
+        text = f.read()
+    unescape = lambda s: re.sub(r"\\(.)", r"\1", s)
+    return {m[0]: unescape(m[1]) for m in re.findall(r'^"([^"]+)"="((?:[^"\\]|\\.)*)"$', text, re.M)}
+
+
+cjk = Prefix("cjk", "/usr/share/fonts/truetype/wqy")
+
+numbers, info = strings(exe)
+check(".".join(map(str, numbers)) == version, "the exe's file version is the project's, " + version)
+for field, want in [("FileDescription", name), ("ProductName", name), ("FileVersion", version),
+                    ("ProductVersion", version), ("OriginalFilename", "yanmo.exe")]:
+    check(info.get(field) == want, "its %s is %s: %s" % (field, want, info.get(field)))
+check(info.get("CompanyName") and info.get("LegalCopyright", "").startswith("©"),
+      "it names a publisher and a copyright: %s, %s" % (info.get("CompanyName"), info.get("LegalCopyright")))
+
+p = cjk.program(exe)
 try:
     check(p.findwindow(60), "the window opens from another directory, 1140 × 570")
     check(wait(lambda: '"雁·陌"' in p.prop("_NET_WM_NAME")), "the title is 雁·陌")
@@ -56,57 +218,62 @@ try:
 finally:
     p.kill()
 
-def opens(what, program):
-    p = Program(display, cwd=elsewhere, exe=["wine", program], env=wine)
-    try:
-        check(p.findwindow(60) and p.shot().hexat(50, 560) == "FAFAFA", what + ": the page opens")
-        p.requestclose()
-        check(p.wait(20) == 0, what + ": and closes with status 0")
-    finally:
-        p.kill()
-
-
-dist = os.path.dirname(os.path.dirname(exe))
-unzipped = tempfile.mkdtemp(prefix="yanmo-zip-")
+unzipped = os.path.join(scratch, "zip")
 subprocess.run(["unzip", "-q", os.path.join(dist, "yanmo-win32.zip"), "-d", unzipped], check=True)
-opens("the zip, unpacked", os.path.join(unzipped, "yanmo.exe"))
-installer = [f for f in os.listdir(dist) if f.startswith("yanmo-") and f.endswith("-win32.exe")][0]
-subprocess.run(["wine", os.path.join(dist, installer), "/S"], env=env, capture_output=True, timeout=120)
-subprocess.run(["wineserver", "-w"], env=env, timeout=120)
-installed = os.path.join(prefix, "drive_c", "Program Files", "yanmo")
-check(os.path.exists(os.path.join(installed, "assets", "icon.ico")), "the installer puts the assets beside the program")
-opens("the installed program", os.path.join(installed, "yanmo.exe"))
+opens("the zip, unpacked", cjk, os.path.join(unzipped, "yanmo.exe"))
 
-alone = tempfile.mkdtemp(prefix="yanmo-alone-")
+installer = os.path.join(dist, "yanmo-%s-win32.exe" % version)
+installdir = r"C:\Program Files\yanmo"
+startmenu = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs" + "\\" + name + ".lnk"
+desktop = r"C:\users\Public\Desktop" + "\\" + name + ".lnk"
+p = cjk.program(installer)
+try:
+    def titled():
+        for w in p.toplevels():
+            if name in p.x("xprop", "-id", str(w), "_NET_WM_NAME").stdout:
+                return w
+        return None
+    window = wait(titled, 60)
+    check(window, "the installer's window shows 雁·陌")
+    if window:
+        p.requestclose(window)
+    check(p.wait(20) is not None and not os.path.exists(cjk.drive(installdir)),
+          "closing it ends it, having installed nothing")
+finally:
+    p.kill()
+
+before = cjk.files()
+cjk.run("wine", installer, "/S")
+put = cjk.files() - before
+want = {cjk.drive(x) for x in [installdir + r"\yanmo.exe", installdir + r"\uninstall.exe", startmenu, desktop]}
+want |= {os.path.join(cjk.drive(installdir), "assets", a) for a in os.listdir(os.path.join(SOURCE, "assets"))}
+check(put == want, "installed silently, it puts down the program, its assets, the uninstaller and two "
+      "shortcuts named 雁·陌: " + ", ".join(sorted(os.path.relpath(x, cjk.path) for x in put)))
+shortcut("the Start menu shortcut", cjk, startmenu, installdir + r"\yanmo.exe")
+shortcut("the desktop shortcut", cjk, desktop, installdir + r"\yanmo.exe")
+opens("the installed program", cjk, cjk.drive(installdir + r"\yanmo.exe"))
+entry = regexport(cjk, uninstkey)
+for field, want in [("DisplayName", name), ("DisplayVersion", version), ("Publisher", info.get("CompanyName")),
+                    ("DisplayIcon", installdir + r"\yanmo.exe,0"),
+                    ("UninstallString", '"%s\\uninstall.exe"' % installdir),
+                    ("QuietUninstallString", '"%s\\uninstall.exe" /S' % installdir)]:
+    check(entry.get(field) == want, "the Add/Remove Programs entry's %s is %s: %s" % (field, want, entry.get(field)))
+
+alone = os.path.join(scratch, "alone")
+os.mkdir(alone)
 shutil.copy(exe, alone)
-p = Program(display, cwd=elsewhere, exe=["wine", os.path.join(alone, os.path.basename(exe))], env=wine)
-try:
-    box = p.messagebox(60)
-    check(box, "without its assets it shows a message box")
-    if box:
-        p.requestclose(box)
-    status = p.wait(20)
-    check(status not in (None, 0), "and ends with a non-zero status (%s)" % status)
-    err = getattr(p, "stderr", "").strip()
-    check("assets\\icon.ico" in err, "naming assets\\icon.ico: " + err)
-finally:
-    p.kill()
+fails("without its assets", cjk, os.path.join(alone, "yanmo.exe"), "assets\\icon.ico")
 
-# Without the stand-in, Wine answers the family with a Latin font.
-subprocess.run(["wine", "reg", "delete", r"HKCU\Software\Wine\Fonts\Replacements", "/v",
-                "Microsoft YaHei", "/f"], env=env, capture_output=True, timeout=120)
-p = Program(display, cwd=elsewhere, exe=["wine", exe], env=wine)
-try:
-    box = p.messagebox(60)
-    if box:
-        p.requestclose(box)
-    status = p.wait(20)
-    err = getattr(p, "stderr", "").strip()
-    check(box and status not in (None, 0) and "no installed font" in err,
-          "without a font that has its characters it says so and fails: " + err)
-finally:
-    p.kill()
-    subprocess.run(["wineserver", "-k"], env=env)
-    display.close()
-    shutil.rmtree(prefix, ignore_errors=True)
+cjk.run("wine", installdir + r"\uninstall.exe", "/S")
+left = put & cjk.files()
+check(not left and not os.path.exists(cjk.drive(installdir)),
+      "the uninstaller, run with /S, removes what was installed and its directory: "
+      + ", ".join(sorted(os.path.relpath(x, cjk.path) for x in left)))
+check(cjk.run("wine", "reg", "query", uninstkey).returncode != 0, "and the Add/Remove Programs entry")
+
+latin = Prefix("latin", "/usr/share/fonts/truetype/dejavu")
+fails("with only Latin fonts", latin, exe, "no installed font has the program's Chinese characters")
+
+made = [os.path.relpath(os.path.join(d, f), home) for d, _, files in os.walk(home) for f in files]
+check(not made, "Wine wrote nothing into the home it was given (no menu entries): " + ", ".join(made))
 finish()
