@@ -14,12 +14,24 @@ namespace yanmo {
 
 static long pending;       /* the browser's id of the timer or animation frame awaited */
 static int waiting;        /* what the next frame waits for: 0 nothing, 1 a timer, 2 the display */
-static double lastframe;   /* the display's time of the previous frame on it, ms */
+static double lastframe;   /* when the previous frame began, ms on the page's clock */
+
+static bool hidden()
+{
+    EmscriptenVisibilityChangeEvent page;
+    return emscripten_get_visibility_status(&page) == EMSCRIPTEN_RESULT_SUCCESS && page.hidden;
+}
+
+static void runframe(double now)
+{
+    lastframe = now;
+    waiting = 0;
+    frame();
+}
 
 static void ontimer(void *)
 {
-    waiting = 0;
-    frame();
+    runframe(emscripten_get_now());
 }
 
 static EM_BOOL ondisplay(double now, void *)
@@ -28,20 +40,24 @@ static EM_BOOL ondisplay(double now, void *)
         pending = emscripten_request_animation_frame(ondisplay, nullptr);
         return EM_FALSE;
     }
-    lastframe = now;
-    waiting = 0;
-    frame();
+    runframe(now);
     return EM_FALSE;
 }
 
-// Input on the page, or the page shown again: a frame waiting on its timer
-// comes now.
+// Input on the page, or the page shown or hidden: the frame comes now (or
+// 1/120 s after the previous one), not at the minute, nor at an animation
+// frame a hidden page never gets.
 extern "C" EMSCRIPTEN_KEEPALIVE void wakeframes()
 {
-    if (waiting == 1) {
+    if (waiting == 1)
         emscripten_clear_timeout(pending);
-        pending = emscripten_set_timeout(ontimer, 0, nullptr);
-    }
+    else if (waiting == 2 && hidden())
+        emscripten_cancel_animation_frame(pending);
+    else
+        return;
+    waiting = 1;
+    pending = emscripten_set_timeout(ontimer, SDL_max(0.0, lastframe + 1000.0 / fps - emscripten_get_now()),
+                                     nullptr);
 }
 
 void runframes()
@@ -93,14 +109,13 @@ void present()
 }
 
 // The next frame: on the display while a line trembles and the page is
-// seen, else on a timer at the next minute.
+// seen, else on a timer at the next minute (which a hidden page still gets,
+// so a line opened there is unsealed at its minute all the same).
 void pace()
 {
-    EmscriptenVisibilityChangeEvent page;
-    bool hidden = emscripten_get_visibility_status(&page) == EMSCRIPTEN_RESULT_SUCCESS && page.hidden;
     if (!running)
         return;
-    if (animating() && !hidden) {
+    if (animating() && !hidden()) {
         waiting = 2;
         pending = emscripten_request_animation_frame(ondisplay, nullptr);
     } else {
