@@ -5,13 +5,16 @@ the page with its icon; the bare binary away from its assets, and a package
 with a damaged picture, each failing with a message that names the file."""
 import glob
 import os
+import re
 import shutil
 import subprocess
 import tempfile
 
-from harness import Clock, Display, Program, check, finish, wait
+from harness import SOURCE, Clock, Display, Program, check, finish, wait
 
 PACKAGES = os.environ["PACKAGES"]
+with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
+    version = re.search(r"project\(yanmo VERSION (\S+)", f.read()).group(1)
 display = Display()
 clock = Clock("2026-12-18 10:00:00")
 
@@ -48,13 +51,14 @@ def fails(what, exe, cwd, names):
 tree = os.path.join(PACKAGES, "tree")
 runs("installed tree", os.path.join(tree, "bin", "yanmo"))
 
-deb = glob.glob(os.path.join(PACKAGES, "yanmo_*.deb"))[0]
+deb = glob.glob(os.path.join(PACKAGES, "yanmo_%s_*.deb" % version))[0]
 contents = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True).stdout
 for path in ["./usr/bin/yanmo", "./usr/share/yanmo/assets/icon.ico", "./usr/share/yanmo/assets/6.png",
              "./usr/share/applications/yanmo.desktop", "./usr/share/icons/hicolor/48x48/apps/yanmo.png"]:
     check(path in contents, ".deb holds " + path)
-depends = [l for l in subprocess.run(["dpkg-deb", "-I", deb], capture_output=True, text=True)
-           .stdout.splitlines() if l.strip().startswith("Depends:")]
+info = subprocess.run(["dpkg-deb", "-I", deb], capture_output=True, text=True).stdout
+check(re.search(r"^ Version: %s$" % re.escape(version), info, re.M), ".deb's version is the project's, " + version)
+depends = [l for l in info.splitlines() if l.strip().startswith("Depends:")]
 for lib in ["libsdl2-2.0-0", "libsdl2-ttf-2.0-0", "libsdl2-image-2.0-0", "libfontconfig1",
             "fonts-wqy-microhei"]:
     check(depends and lib in depends[0], ".deb depends on " + lib)
@@ -65,7 +69,7 @@ check("Name=雁·陌" in desktop and "Terminal=false" in desktop, ".desktop entr
 runs(".deb's tree", os.path.join(unpacked, "usr", "bin", "yanmo"))
 
 scratch = tempfile.mkdtemp(prefix="yanmo-tmp-")
-runs(".run", os.path.join(PACKAGES, "yanmo-linux.run"), env={"TMPDIR": scratch})
+runs(".run", os.path.join(PACKAGES, "yanmo-%s-linux.run" % version), env={"TMPDIR": scratch})
 check(os.listdir(scratch) == [], ".run removes its unpack directory after the program exits")
 
 bare = tempfile.mkdtemp(prefix="yanmo-bare-")

@@ -219,10 +219,10 @@ finally:
     p.kill()
 
 unzipped = os.path.join(scratch, "zip")
-subprocess.run(["unzip", "-q", os.path.join(dist, "yanmo-win32.zip"), "-d", unzipped], check=True)
+subprocess.run(["unzip", "-q", os.path.join(dist, "yanmo-%s-win32.zip" % version), "-d", unzipped], check=True)
 opens("the zip, unpacked", cjk, os.path.join(unzipped, "yanmo.exe"))
 
-installer = os.path.join(dist, "yanmo-%s-win32.exe" % version)
+installer = os.path.join(dist, "yanmo-%s-win32-setup.exe" % version)
 installdir = r"C:\Program Files\yanmo"
 startmenu = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs" + "\\" + name + ".lnk"
 desktop = r"C:\users\Public\Desktop" + "\\" + name + ".lnk"
