@@ -22,6 +22,12 @@ XWIN = os.environ["XWIN"]
 SOURCE = os.environ["SOURCE"]
 
 
+def builddate():
+    """The date the packaging commands give every file (scripts/dist.sh)."""
+    return int(os.environ.get("SOURCE_DATE_EPOCH") or subprocess.run(
+        ["git", "-C", SOURCE, "log", "-1", "--format=%ct"], capture_output=True, text=True, check=True).stdout)
+
+
 def elfmachine(path):
     with open(path, "rb") as f:
         return f.read(20)[18:20]

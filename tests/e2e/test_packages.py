@@ -2,15 +2,20 @@
 """The packaged forms made by scripts/package (in PACKAGES): the installed
 tree, the .deb and the self-unpacking .run, each started from / and showing
 the page with its icon; the bare binary away from its assets, and a package
-with a damaged picture, each failing with a message that names the file."""
+with a damaged picture, each failing with a message that names the file.
+Both packages carry the project's version, and what would vary from build
+to build does not: their files are dated at the last commit, owned by root,
+the .run's in name order and without gzip's time stamp."""
 import glob
+import io
 import os
 import re
 import shutil
 import subprocess
+import tarfile
 import tempfile
 
-from harness import SOURCE, Clock, Display, Program, check, finish, wait
+from harness import SOURCE, Clock, Display, Program, builddate, check, finish, wait
 
 PACKAGES = os.environ["PACKAGES"]
 with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
@@ -48,6 +53,13 @@ def fails(what, exe, cwd, names):
         p.kill()
 
 
+def settled(what, members, modes):
+    """Every entry dated at the last commit, owned by root, with one of these modes."""
+    odd = [m.name for m in members if m.mtime != builddate() or (m.uid, m.gid) != (0, 0) or m.mode not in modes]
+    check(members and not odd, what + ": every entry dated %d, owned by root, modes %s: not %s"
+          % (builddate(), " ".join("%o" % m for m in sorted(modes)), odd))
+
+
 tree = os.path.join(PACKAGES, "tree")
 runs("installed tree", os.path.join(tree, "bin", "yanmo"))
 
@@ -67,9 +79,21 @@ subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
 desktop = open(os.path.join(unpacked, "usr/share/applications/yanmo.desktop"), encoding="utf-8").read()
 check("Name=雁·陌" in desktop and "Terminal=false" in desktop, ".desktop entry: 雁·陌, no terminal")
 runs(".deb's tree", os.path.join(unpacked, "usr", "bin", "yanmo"))
+fsys = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], capture_output=True, check=True).stdout
+settled(".deb", tarfile.open(fileobj=io.BytesIO(fsys)).getmembers(), {0o644, 0o755})
 
 scratch = tempfile.mkdtemp(prefix="yanmo-tmp-")
-runs(".run", os.path.join(PACKAGES, "yanmo-%s-linux.run" % version), env={"TMPDIR": scratch})
+run = os.path.join(PACKAGES, "yanmo-%s-linux.run" % version)
+with open(run, "rb") as f:
+    script = f.read()
+check(('\nlabel="雁·陌 %s"\n' % version).encode() in script, ".run's label is 雁·陌 " + version)
+skip = int(re.search(rb'^skip="(\d+)"$', script, re.M).group(1))
+payload = script[len(b"".join(script.splitlines(True)[:skip])):]
+check(payload[:2] == b"\x1f\x8b" and payload[4:8] == bytes(4), ".run's payload: gzip, without a time stamp")
+members = tarfile.open(fileobj=io.BytesIO(payload)).getmembers()
+settled(".run", members, {0o644, 0o755})
+check([m.name for m in members] == sorted(m.name for m in members), ".run's entries are in name order")
+runs(".run", run, env={"TMPDIR": scratch})
 check(os.listdir(scratch) == [], ".run removes its unpack directory after the program exits")
 
 bare = tempfile.mkdtemp(prefix="yanmo-bare-")

@@ -9,10 +9,12 @@ for "Microsoft YaHei", as on a fresh Debian: started from another directory,
 the exe finds its assets beside it, shows the title, both letters in CJK
 glyphs and their box colours, scrolls by a wheel step and ends with status 0
 on a close request; so does the unpacked zip. The exe's version resource
-names it 雁·陌 with the project's version. The installer's window shows
-雁·陌; run silently it puts down the program, its assets, the uninstaller,
-Start menu and desktop shortcuts named 雁·陌 that start it, and an
-Add/Remove Programs entry; the uninstaller, run silently, removes all of
+names it 雁·陌 with the project's version, and so does the installer's.
+The zip holds nothing that varies from build to build: its entries are in
+name order, dated at the last commit, with fixed modes. The installer's
+window shows 雁·陌; run silently it puts down the program, its assets, the
+uninstaller, Start menu and desktop shortcuts named 雁·陌 that start it, and
+an Add/Remove Programs entry; the uninstaller, run silently, removes all of
 that. Without its assets, or with only Latin fonts, the program shows the
 message and fails.
 
@@ -21,12 +23,14 @@ message and fails.
 Wine's clock is the real one, so a line may tremble: every check looks
 where a tremble cannot reach."""
 import atexit
+import calendar
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 try:
     import pefile
@@ -34,7 +38,7 @@ except ImportError:
     sys.exit("test_windows.py needs pefile: run it with Debian's /usr/bin/python3 and python3-pefile "
              "(scripts/setup test installs it)")
 
-from harness import SOURCE, Display, Program, check, finish, wait
+from harness import SOURCE, Display, Program, builddate, check, finish, wait
 
 exe = os.path.abspath(sys.argv[1])
 dist = os.path.dirname(os.path.dirname(exe))
@@ -218,11 +222,25 @@ try:
 finally:
     p.kill()
 
+# The zip: in name order, every entry dated at the last commit (zip's
+# 2-second steps, UTC), 644 or 755, without extra fields.
+zippath = os.path.join(dist, "yanmo-%s-win32.zip" % version)
+with zipfile.ZipFile(zippath) as z:
+    entries = z.infolist()
+names = [e.filename for e in entries]
+check(names == sorted(names) and "yanmo.exe" in names, "the zip's entries are in name order: %s" % names)
+odd = [e.filename for e in entries if abs(calendar.timegm(e.date_time) - builddate()) > 1 or e.extra
+       or e.external_attr >> 16 & 0o777 not in (0o644, 0o755)]
+check(not odd, "every entry dated %d, 644 or 755, without extra fields: not %s" % (builddate(), odd))
 unzipped = os.path.join(scratch, "zip")
-subprocess.run(["unzip", "-q", os.path.join(dist, "yanmo-%s-win32.zip" % version), "-d", unzipped], check=True)
+subprocess.run(["unzip", "-q", zippath, "-d", unzipped], check=True)
 opens("the zip, unpacked", cjk, os.path.join(unzipped, "yanmo.exe"))
 
 installer = os.path.join(dist, "yanmo-%s-win32-setup.exe" % version)
+setupnumbers, setupinfo = strings(installer)
+check(".".join(map(str, setupnumbers)) == version and setupinfo.get("ProductVersion") == version,
+      "the installer's version resource is the project's version: %s, %s"
+      % (".".join(map(str, setupnumbers)), setupinfo.get("ProductVersion")))
 installdir = r"C:\Program Files\yanmo"
 startmenu = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs" + "\\" + name + ".lnk"
 desktop = r"C:\users\Public\Desktop" + "\\" + name + ".lnk"
