@@ -6,6 +6,7 @@ sent with xdotool, and the close request a window manager sends.
 Paths come from the environment CTest sets: YANMO (the program), XWIN (the
 X helper) and SOURCE (the repository, whose assets the program runs with).
 """
+import atexit
 import glob
 import os
 import shutil
@@ -68,8 +69,12 @@ class Display:
 
     def __init__(self):
         r, w = os.pipe()
+        # Its output goes nowhere: a test that stops early must not leave it
+        # holding the test's output open.
         self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x720x24",
-                                      "-nolisten", "tcp"], pass_fds=[w], stderr=subprocess.DEVNULL)
+                                      "-nolisten", "tcp"], pass_fds=[w], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        atexit.register(self.close)
         os.close(w)
         number = b""
         while not number.endswith(b"\n"):
@@ -81,8 +86,9 @@ class Display:
         self.name = ":" + number.decode().strip()
 
     def close(self):
-        self.proc.terminate()
-        self.proc.wait()
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait()
 
 
 class Clock:
