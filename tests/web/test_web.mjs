@@ -184,7 +184,7 @@ try {
   const atop = difference(top, ppm(join(reference, "top.ppm")));
   check(atop <= 1, "at the top its pixels are the Linux program's within one level (" + atop + ")");
   if (out)
-    await page.screenshot({ path: join(out, "web.png") });
+    await (await page.$("canvas")).screenshot({ path: join(out, "web.png") });
 
   // Asleep at 10:00: no animation frames, a timer or two a second at most.
   await settle(300);
@@ -251,7 +251,7 @@ try {
   check(unsealed && rgb(unsealed, 635, 75) === "FFFAEB", "at 18:15 line 0, with its badge and clock picture: " +
         (unsealed ? rgb(unsealed, 635, 75) : "no badge"));
   if (out && unsealed)
-    await page.screenshot({ path: join(out, "web-unsealed.png") });
+    await (await page.$("canvas")).screenshot({ path: join(out, "web-unsealed.png") });
   // The reload starts at 11:11 again, when line 0 is awake but sealed.
   await page.reload();
   const reloaded = await shows(page, 470, 60, "FFFFFF", 5000);
