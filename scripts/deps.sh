@@ -7,8 +7,9 @@
 #       configured by CMAKE... (cmake and its options), the options every
 #       build shares and the toolchain's own in sdlopts and imgopts; with
 #       ftmodules set, freetype registers just those modules, and the options
-#       in ftoff are off. PREFIX is reused while all of these, the toolchain
-#       file's contents and the versions match.
+#       in ftoff are off; cmake/deps-paths.cmake keeps build paths out of
+#       them. PREFIX is reused while all of these, the contents of both
+#       files and the versions match.
 #
 # The cache is $YANMO_CACHE (by default ~/.cache/yanmo):
 #   src/           the unpacked sources, fetched once for every toolchain
@@ -63,9 +64,10 @@ buildlib() {
 }
 
 buildlibs() {
-  local prefix=$2 cmake=("${@:3}" -DCMAKE_TOOLCHAIN_FILE="$1") stamp build ftflags=()
-  stamp=$(printf '%s\n' "$sdl $ttf $img $ft" "$(md5sum < "$1")" "${*:3}" "${sdlopts[*]}" \
-    "${imgopts[*]}" "${ftmodules[*]}" "${ftoff[*]}")
+  local prefix=$2 paths=$PWD/cmake/deps-paths.cmake stamp build ftflags=()
+  local cmake=("${@:3}" -DCMAKE_TOOLCHAIN_FILE="$1" -DCMAKE_PROJECT_INCLUDE="$paths" -DYANMO_CACHE="$cache")
+  stamp=$(printf '%s\n' "$sdl $ttf $img $ft" "$(md5sum < "$1")" "$(md5sum < "$paths")" "${*:3}" \
+    "${sdlopts[*]}" "${imgopts[*]}" "${ftmodules[*]}" "${ftoff[*]}")
   mkdir -p "$cache"
   exec 9>"$cache/.lock"
   flock -n 9 || { echo "waiting for another build of the libraries"; flock 9; }
