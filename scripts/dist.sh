@@ -9,8 +9,6 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     { echo "$(basename "$0"): not a git checkout: set SOURCE_DATE_EPOCH" >&2; exit 1; }
 fi
 export SOURCE_DATE_EPOCH
-# The .deb records the modes of what CPack writes, as the umask leaves them.
-umask 022
 
 # projectversion BUILD-DIR: the version of project() in CMakeLists.txt, as
 # that build was configured with it.
