@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from browser import Browser, Server  # noqa: E402
 
 WEB, LITERAL = sys.argv[1:3]
-SECONDS = 10
+SECONDS = 20
 HZ = os.sysconf("SC_CLK_TCK")
 
 PAGES = {
