@@ -74,3 +74,20 @@ TEST(Page, AtTheBottomTheReplyStandsAt20And80To430)
         << "the first letter lies above the window";
     yscroll = 0;
 }
+
+// The window icon as SDL_image loads it: see-through around the round seal
+// (not black), solid at its middle.
+TEST(Assets, TheIconIsClearAroundItsSeal)
+{
+    SDL_Surface *icon = IMG_Load("assets/icon.ico");
+    ASSERT_TRUE(icon) << IMG_GetError();
+    SDL_Surface *argb = SDL_ConvertSurfaceFormat(icon, SDL_PIXELFORMAT_ARGB8888, 0);
+    ASSERT_TRUE(argb) << SDL_GetError();
+    EXPECT_EQ(argb->w, 48);
+    auto alpha = [&](int x, int y) { return ((Uint32 *)argb->pixels)[y * argb->pitch / 4 + x] >> 24; };
+    for (auto [x, y] : {std::pair{0, 0}, {47, 0}, {0, 47}, {47, 47}})
+        EXPECT_EQ(alpha(x, y), 0u) << "corner " << x << "," << y;
+    EXPECT_EQ(alpha(24, 24), 255u);
+    SDL_FreeSurface(argb);
+    SDL_FreeSurface(icon);
+}

@@ -106,12 +106,16 @@ def png(rows):
 
 
 def ico(images):
-    """An ICO of 32-bit BMP images (BGRA, bottom-up, with an empty AND mask)."""
+    """An ICO of 32-bit BMP images (BGRA, bottom-up). The AND mask marks every
+    pixel that is not fully opaque: SDL_image keeps a pixel's own alpha only
+    where its mask bit is set, and makes the others opaque (black corners)."""
     bodies = []
     for rows in images:
         size = len(rows)
         pixels = b"".join(bytes((b, g, r, a)) for row in reversed(rows) for r, g, b, a in row)
-        mask = b"\0" * (((size + 31) // 32) * 4 * size)
+        stride = ((size + 31) // 32) * 4
+        mask = b"".join(int("".join("1" if px[3] < 255 else "0" for px in row).ljust(8 * stride, "0"), 2)
+                        .to_bytes(stride, "big") for row in reversed(rows))
         header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
         bodies.append(header + pixels + mask)
     out = struct.pack("<HHH", 0, 1, len(images))

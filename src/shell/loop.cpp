@@ -1,6 +1,6 @@
 // The frame loop's own parts: the input rules, what a frame draws and
 // presents, and when the next frame must come. The platform layer drives
-// the frames and paces them (desktop.cpp, platform_web.cpp).
+// the frames and paces them (desktop.cpp, browser.cpp).
 //
 // The literal loop (YANMO_LITERAL_LOOP) fills, composes and presents the
 // whole window every frame at 120 frames a second. The program does the

@@ -269,10 +269,6 @@ class Image:
     def region(self, x0, y0, x1, y1):
         return b"".join(self.row(y, x0, x1) for y in range(y0, y1))
 
-    def saveppm(self, path):
-        with open(path, "wb") as f:
-            f.write(b"P6\n%d %d\n255\n" % (self.w, self.h) + self.pixels)
-
     def save(self, path):
         rows = [[self.at(x, y) + (255,) for x in range(self.w)] for y in range(self.h)]
         with open(path, "wb") as f:

@@ -1,0 +1,237 @@
+"""Headless Chromium, driven as a person uses it, over the DevTools protocol
+on a pipe (--remote-debugging-pipe) with nothing but Python's standard
+library: pages with a script of the test's run before their own, their
+scripts evaluated, the mouse, the wheel and touches sent, and a static
+web server for a folder on 127.0.0.1.
+
+The browser is the machine's chromium (CHROMIUM names another): nothing is
+downloaded. Each Browser has a fresh profile of its own, removed at close.
+"""
+import base64
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+
+
+def chromium():
+    found = os.environ.get("CHROMIUM") or shutil.which("chromium")
+    if not found:
+        raise SystemExit("no chromium on PATH: install Debian's chromium (scripts/setup test) or set CHROMIUM")
+    return found
+
+
+class Browser:
+    def __init__(self):
+        self.profile = tempfile.mkdtemp(prefix="yanmo-chromium-")
+        tobrowser, self.out = os.pipe()
+        self.inp, frombrowser = os.pipe()
+
+        def pipes():   # the browser reads the protocol on fd 3 and writes it on fd 4
+            os.dup2(tobrowser, 3)
+            os.dup2(frombrowser, 4)
+        flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
+                 "--user-data-dir=" + self.profile]
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")   # Chromium refuses to start as root without it
+        self.proc = subprocess.Popen([chromium()] + flags + ["about:blank"], preexec_fn=pipes, pass_fds=(3, 4),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(tobrowser)
+        os.close(frombrowser)
+        self.pending = b""
+        self.events = []          # (method, params, session) in the order they came
+        self.lastid = 0
+
+    def send(self, method, params=None, session=None):
+        """The result of one command; what comes meanwhile is kept in events."""
+        self.lastid += 1
+        message = {"id": self.lastid, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self.out, json.dumps(message).encode() + b"\0")
+        while True:
+            while b"\0" not in self.pending:
+                chunk = os.read(self.inp, 1 << 16)
+                if not chunk:
+                    raise RuntimeError("chromium closed the protocol pipe during " + method)
+                self.pending += chunk
+            text, self.pending = self.pending.split(b"\0", 1)
+            reply = json.loads(text)
+            if reply.get("id") == self.lastid:
+                if "error" in reply:
+                    raise RuntimeError("%s: %s" % (method, reply["error"].get("message")))
+                return reply.get("result", {})
+            if "method" in reply:
+                self.events.append((reply["method"], reply.get("params", {}), reply.get("sessionId")))
+
+    def page(self, width=1280, height=720, phone=False, timezone="UTC", before=""):
+        """A new tab, its viewport (a phone: a touch screen, three device
+        pixels to one), its time zone, and `before` run ahead of its scripts."""
+        target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+        session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        page = Page(self, target, session)
+        for domain in ("Page", "Runtime", "Network"):
+            page.call(domain + ".enable")
+        page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=3 if phone else 1, mobile=phone)
+        if phone:
+            page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        page.call("Emulation.setTimezoneOverride", timezoneId=timezone)
+        if before:
+            page.call("Page.addScriptToEvaluateOnNewDocument", source=before)
+        return page
+
+    def close(self):
+        try:
+            self.send("Browser.close")
+        except (OSError, RuntimeError):
+            pass
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        os.close(self.out)
+        os.close(self.inp)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class Page:
+    def __init__(self, browser, target, session):
+        self.browser, self.target, self.session = browser, target, session
+
+    def call(self, method, **params):
+        return self.browser.send(method, params, self.session)
+
+    def events(self, method):
+        return [p for m, p, s in self.browser.events if m == method and s == self.session]
+
+    def evaluate(self, expression):
+        """The value of a script expression (a promise is awaited)."""
+        r = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in r:
+            raise RuntimeError("%s: %s" % (expression[:60], r["exceptionDetails"].get("exception", {})
+                                           .get("description", r["exceptionDetails"].get("text"))))
+        return r["result"].get("value")
+
+    def waitfor(self, expression, timeout=10.0):
+        """The expression's value once it is true, or None after timeout seconds."""
+        end = time.time() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value or time.time() > end:
+                return value or None
+            time.sleep(0.05)
+
+    def goto(self, url):
+        loads = len(self.events("Page.loadEventFired"))
+        self.call("Page.navigate", url=url)
+        self.waitloaded(loads)
+
+    def reload(self):
+        loads = len(self.events("Page.loadEventFired"))
+        self.call("Page.reload")
+        self.waitloaded(loads)
+
+    def waitloaded(self, before, timeout=10.0):
+        end = time.time() + timeout
+        while len(self.events("Page.loadEventFired")) == before and time.time() < end:
+            self.evaluate("0")   # lets the events in
+            time.sleep(0.02)
+
+    def rect(self, selector):
+        """An element's box on the page: x, y, width, height in CSS pixels."""
+        return self.evaluate("(r => [r.x, r.y, r.width, r.height])(document.querySelector(%s)"
+                             ".getBoundingClientRect())" % json.dumps(selector))
+
+    def mouse(self, kind, x, y, **more):
+        self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, **more)
+
+    def click(self, x, y):
+        """Moves there, then presses and releases the left button."""
+        self.mouse("mouseMoved", x, y)
+        time.sleep(0.05)
+        self.mouse("mousePressed", x, y, button="left", clickCount=1)
+        self.mouse("mouseReleased", x, y, button="left", clickCount=1)
+
+    def wheel(self, x, y, notches):
+        """Wheel notches over (x, y): positive towards the user (the page moves up)."""
+        for _ in range(abs(notches)):
+            self.mouse("mouseWheel", x, y, deltaX=0, deltaY=100 if notches > 0 else -100)
+            time.sleep(0.03)
+
+    def touch(self, kind, x=None, y=None):
+        points = [] if kind == "touchEnd" else [{"x": x, "y": y}]
+        self.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
+
+    def tap(self, x, y):
+        self.touch("touchStart", x, y)
+        time.sleep(0.05)
+        self.touch("touchEnd")
+
+    def swipe(self, x, y0, y1, steps=5):
+        self.touch("touchStart", x, y0)
+        for k in range(1, steps + 1):
+            time.sleep(0.03)
+            self.touch("touchMove", x, y0 + (y1 - y0) * k / steps)
+        self.touch("touchEnd")
+
+    def screenshot(self, path, selector="canvas"):
+        x, y, w, h = self.rect(selector)
+        shot = self.call("Page.captureScreenshot", format="png",
+                         clip={"x": x, "y": y, "width": w, "height": h, "scale": 1})
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+
+    def close(self):
+        self.browser.send("Target.closeTarget", {"targetId": self.target})
+
+
+class Server:
+    """Serves a folder on 127.0.0.1; fault(path) may change what a request
+    gets: None to serve it, a status number, or the bytes to send."""
+
+    TYPES = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
+             ".png": "image/png", ".ico": "image/x-icon", ".ttf": "font/ttf", ".txt": "text/plain"}
+
+    def __init__(self, folder, fault=lambda path: None):
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                path = self.path.split("?")[0]
+                changed = fault(path)
+                if path.endswith("/"):
+                    path += "index.html"
+                file = os.path.join(folder, path.lstrip("/"))
+                if changed is None and (".." in path or not os.path.isfile(file)):
+                    changed = 404
+                if isinstance(changed, int):
+                    self.send_error(changed)
+                    return
+                data = changed if changed is not None else open(file, "rb").read()
+                server.served.append((path, len(data)))
+                self.send_response(200)
+                self.send_header("Content-Type", self.TYPES.get(os.path.splitext(path)[1], "application/octet-stream"))
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            TYPES = Server.TYPES
+
+            def log_message(self, *args):
+                pass
+
+        self.served = []
+        self.http = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.origin = "http://127.0.0.1:%d" % self.http.server_address[1]
+        threading.Thread(target=self.http.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.http.shutdown()
+        self.http.server_close()

@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""The web build (WEB, from scripts/build-web) in headless Chromium, served
+on 127.0.0.1, as a person uses it: its pixels against the Linux program's
+at the top and after twelve wheel steps (the same face; within one level of
+a channel), the wheel's bounds, no frames while nothing trembles, the
+puzzle played against a replaced Date, a reload sealing everything again, a
+phone's tap and swipe, a missing or damaged data file named in the page,
+and a page that never scrolls, stores nothing and asks no other origin.
+
+    test_web.py WEB [OUT]   (YANMO, XWIN, SOURCE, FONTCONFIG_FILE in the environment)"""
+import base64
+import os
+import sys
+import time
+
+from browser import Browser, Server
+from harness import Clock, Display, Program, check, finish
+
+WEB = sys.argv[1]
+OUT = sys.argv[2] if len(sys.argv) > 2 else None
+W, H = 1140, 570
+
+# The Linux program's page at 10:00, when nothing trembles.
+display = Display()
+p = Program(display, clock=Clock("2026-12-18 10:00:00"))
+try:
+    check(p.findwindow(), "the Linux program opens its window")
+    linuxtop = p.drawn()
+    for _ in range(12):
+        p.click(600, 300, 5)
+    p.drawn(50, 80, "FAFAFA")
+    time.sleep(0.3)
+    linuxbottom = p.shot()
+    p.requestclose()
+    p.wait(5)
+finally:
+    p.kill()
+    display.close()
+
+
+def fault(path):
+    """Under /missing/ the page without assets/3.png; under /damaged/ with a
+    3.png cut in half; elsewhere as built."""
+    for variant in ("/missing/", "/damaged/"):
+        if path == variant + "assets/3.png":
+            if variant == "/missing/":
+                return 404
+            with open(os.path.join(WEB, "assets", "3.png"), "rb") as f:
+                data = f.read()
+            return data[:len(data) // 2]
+        if path.startswith(variant):
+            with open(os.path.join(WEB, path[len(variant):] or "index.html"), "rb") as f:
+                return f.read()
+    return None
+
+
+server = Server(WEB, fault)
+browser = Browser()
+
+# Before the page's own scripts: a Date the test sets (the page's time zone
+# is UTC), and a count of animation frames, timers and canvas presents.
+INSTRUMENT = """(() => {
+  const RealDate = Date;
+  let offset = RealDate.parse("%s") - RealDate.now();
+  window.__setclock = when => { offset = RealDate.parse(when) - RealDate.now(); };
+  window.Date = class extends RealDate {
+    constructor(...a) { if (a.length) super(...a); else super(RealDate.now() + offset); }
+    static now() { return RealDate.now() + offset; }
+  };
+  const seen = window.__seen = { frames: 0, timers: 0, puts: [] };
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = f => { seen.frames++; return raf(f); };
+  const timeout = window.setTimeout.bind(window);
+  window.setTimeout = (f, ms, ...a) => { seen.timers++; return timeout(f, ms, ...a); };
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (img, x, y) {
+    seen.puts.push([x, y, img.width, img.height]);
+    return put.call(this, img, x, y);
+  };
+})();"""
+
+
+def visit(path="/", start="2026-12-18T10:00:00Z", **kw):
+    page = browser.page(before=INSTRUMENT % start, **kw)
+    page.goto(server.origin + path)
+    return page
+
+
+def pixels(page):
+    """The canvas's pixels, RGB, once it has drawn."""
+    page.waitfor("window.__seen.puts.length > 0")
+    rgba = base64.b64decode(page.evaluate("""(() => {
+      const c = document.querySelector("canvas");
+      const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+      let s = "";
+      for (let i = 0; i < d.length; i += 0x8000)
+        s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+      return btoa(s);
+    })()"""))
+    return bytes(b for i, b in enumerate(rgba) if i % 4 != 3)
+
+
+def hexat(px, x, y):
+    i = 3 * (y * W + x)
+    return "%02X%02X%02X" % tuple(px[i:i + 3])
+
+
+def region(px, x0, y0, x1, y1):
+    return b"".join(px[3 * (y * W + x0):3 * (y * W + x1)] for y in range(y0, y1))
+
+
+def shows(page, x, y, colour, timeout=5.0):
+    """The canvas once (x, y) has the colour, or None."""
+    end = time.time() + timeout
+    while True:
+        px = pixels(page)
+        if hexat(px, x, y) == colour:
+            return px
+        if time.time() > end:
+            return None
+        time.sleep(0.05)
+
+
+def difference(px, shot, outside=None):
+    """The largest difference of a channel between the canvas and a Linux
+    screenshot, outside the box (x0, y0, x1, y1) if one is given."""
+    most = 0
+    for y in range(H):
+        a, b = px[3 * W * y:3 * W * (y + 1)], shot.row(y)
+        if a == b:
+            continue
+        for x in range(W):
+            if outside and outside[0] <= x < outside[2] and outside[1] <= y < outside[3]:
+                continue
+            most = max(most, *(abs(a[3 * x + c] - b[3 * x + c]) for c in range(3)))
+    return most
+
+
+def canvasat(page, x, y):
+    """Where page pixel (x, y) of the canvas lies in the viewport."""
+    cx, cy, cw, ch = page.rect("canvas")
+    return cx + x * cw / W, cy + y * ch / H
+
+
+def seen(page):
+    return page.evaluate("({ frames: __seen.frames, timers: __seen.timers, puts: __seen.puts.length })")
+
+
+def steady(page, wait=0.25):
+    time.sleep(wait)
+    return pixels(page)
+
+
+try:
+    # ---------------------------------------------------------------- the page
+    page = visit()
+    top = pixels(page)
+    check(page.evaluate("document.title") == "雁·陌", "the page is titled 雁·陌")
+    check(page.evaluate("document.querySelector('link[rel=icon]').getAttribute('href')") == "assets/icon.ico",
+          "its favicon is the program's icon")
+    box = page.rect("canvas")
+    check(box[2:] == [W, H] and abs(box[0] - (1280 - W) / 2) < 1 and abs(box[1] - (720 - H) / 2) < 1,
+          "the 1140 × 570 canvas stands in the middle: %s" % box)
+    most = difference(top, linuxtop)
+    check(most <= 1, "at the top its pixels are the Linux program's within one level (%d)" % most)
+    if OUT:
+        page.screenshot(os.path.join(OUT, "web.png"))
+
+    time.sleep(0.3)
+    before = seen(page)
+    time.sleep(2)
+    after = seen(page)
+    check(after["frames"] == before["frames"] and after["timers"] - before["timers"] <= 5 and
+          after["puts"] == before["puts"],
+          "with nothing trembling no frame runs: %d animation frames, %d timers, %d presents in 2 s" %
+          (after["frames"] - before["frames"], after["timers"] - before["timers"], after["puts"] - before["puts"]))
+
+    mid = canvasat(page, 600, 300)
+    page.wheel(*mid, 12)
+    bottom = shows(page, 50, 80, "FAFAFA")
+    most = difference(bottom, linuxbottom) if bottom else 255
+    check(most <= 1, "after twelve wheel steps too (%d)" % most)
+    page.wheel(*mid, 1)
+    check(steady(page) == bottom, "a thirteenth step does nothing")
+    page.wheel(*mid, -12)
+    check(steady(page) == top, "twelve steps back return to the top")
+    page.wheel(*mid, -1)
+    check(steady(page) == top, "a step away at the top does nothing")
+    check(page.evaluate("[scrollX, scrollY, visualViewport.scale]") == [0, 0, 1],
+          "the wheel never scrolls or zooms the browser's page")
+    check(page.evaluate("document.cookie === '' && localStorage.length === 0 && sessionStorage.length === 0"),
+          "nothing is stored: no cookies, no local or session storage")
+    check(page.evaluate("indexedDB.databases().then(d => d.length)") == 0, "no databases")
+    errors = page.events("Runtime.exceptionThrown")
+    check(not errors, "no script errors: %s" % [e["exceptionDetails"].get("text") for e in errors])
+    page.close()
+
+    # ---------------------------------------------------------------- the puzzle
+    page = visit(start="2026-12-18T11:11:00Z")
+    first = pixels(page)
+    moved = False
+    for _ in range(20):
+        if region(pixels(page), 48, 58, 472, 122) != region(first, 48, 58, 472, 122):
+            moved = True
+            break
+    check(moved, "at 11:11 line 0 trembles")
+    page.click(*canvasat(page, 60, 80))
+    opened = shows(page, 470, 60, "FFE0E0")
+    check(opened and b"\xff\x00\x00" in region(opened, 470, 60, 1140, 110), "a click opens it with its red hint")
+    time.sleep(0.3)
+    puts = page.evaluate("__seen.puts.slice(-20)")
+    check(len(puts) == 20 and all(w <= 428 and h <= 68 for x, y, w, h in puts),
+          "while it trembles, each frame presents only its box: %s" % puts[-1:])
+    page.evaluate("__setclock('2026-12-18T18:07:00Z')")
+    five = shows(page, 470, 410, "D0FFD0", 3)
+    check(five and hexat(five, 635, 425) == "FFFAEB", "at 18:07 line 5 is unsealed, never opened, with its clock picture")
+    page.evaluate("__setclock('2026-12-18T18:15:00Z')")
+    unsealed = shows(page, 470, 60, "D0FFD0", 3)
+    check(unsealed and hexat(unsealed, 635, 75) == "FFFAEB", "at 18:15 line 0, with its badge and clock picture")
+    if OUT and unsealed:
+        time.sleep(0.2)
+        page.screenshot(os.path.join(OUT, "web-unsealed.png"))
+    # The reload begins at 11:11 again: line 0 wakes, and nothing is open.
+    page.reload()
+    again = shows(page, 470, 60, "FFFFFF")
+    check(again and difference(again, linuxtop, outside=(48, 58, 472, 122)) <= 1,
+          "a reload seals every line again")
+    page.close()
+
+    # ---------------------------------------------------------------- a phone
+    page = visit(start="2026-12-18T11:11:00Z", width=390, height=844, phone=True)
+    shown = pixels(page)
+    box = page.rect("canvas")
+    check(abs(box[2] - 390) < 1 and abs(box[3] - 195) < 1, "on a phone the canvas fits the width at 2:1: %s" % box)
+    page.tap(*canvasat(page, 60, 80))
+    check(shows(page, 470, 60, "FFE0E0"), "a tap opens the trembling line")
+    x, y0 = canvasat(page, 600, 400)
+    y1 = canvasat(page, 600, 270)[1]
+    page.swipe(x, y0, y1)
+    swiped = steady(page, 0.3)
+    # Finger up 130 page pixels: three steps, the page 120 px up. The strip
+    # left of the lines is where no tremble reaches.
+    check(all(region(swiped, 0, y, 45, y + 1) == region(shown, 0, y + 120, 45, y + 121) for y in range(H - 120)),
+          "a swipe up moves the page up a step per 40 px")
+    check(page.evaluate("[scrollX, scrollY, visualViewport.scale]") == [0, 0, 1],
+          "a swipe never scrolls or zooms the browser's page")
+    page.close()
+
+    # ---------------------------------------------------------------- failures
+    for path, what in [("/missing/", "a missing"), ("/damaged/", "a damaged")]:
+        page = visit(path)
+        text = page.waitfor("document.querySelector('p') && document.querySelector('p').textContent")
+        check(text and "assets/3.png" in text and not page.evaluate("!!document.querySelector('canvas')"),
+              "%s data file is named in place of the canvas: %s" % (what, text))
+        page.close()
+
+    asked = [e["request"]["url"] for m, e, s in browser.events if m == "Network.requestWillBeSent"]
+    elsewhere = [u for u in asked if not u.startswith(server.origin + "/")]
+    check(asked and not elsewhere, "the page asks nothing of any other origin: %s" %
+          (elsewhere or "%d requests, all to %s" % (len(asked), server.origin)))
+finally:
+    browser.close()
+    server.close()
+finish()
