@@ -7,13 +7,16 @@ Paths come from the environment CTest sets: YANMO (the program), XWIN (the
 X helper) and SOURCE (the repository, whose assets the program runs with).
 """
 import atexit
+import calendar
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
 import mkassets  # noqa: E402  (its PNG writer saves screenshots)
@@ -23,10 +26,29 @@ XWIN = os.environ["XWIN"]
 SOURCE = os.environ["SOURCE"]
 
 
+with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
+    VERSION = re.search(r"project\(yanmo VERSION (\S+)", f.read()).group(1)
+
+
 def builddate():
     """The date the packaging commands give every file (scripts/dist.sh)."""
     return int(os.environ.get("SOURCE_DATE_EPOCH") or subprocess.run(
         ["git", "-C", SOURCE, "log", "-1", "--format=%ct"], capture_output=True, text=True, check=True).stdout)
+
+
+def settledzip(what, path):
+    """A zip as scripts/dist.sh makes them: its entries in name order, each
+    dated at the last commit (in zip's 2-second steps, UTC), 644 or 755,
+    without extra fields. Returns the names."""
+    with zipfile.ZipFile(path) as z:
+        entries = z.infolist()
+    names = [e.filename for e in entries]
+    check(names and names == sorted(names), what + ": its entries are in name order: %s" % names)
+    odd = [e.filename for e in entries if abs(calendar.timegm(e.date_time) - builddate()) > 1 or e.extra
+           or e.external_attr >> 16 & 0o777 not in (0o644, 0o755)]
+    check(not odd, what + ": every entry dated %d, 644 or 755, without extra fields: not %s"
+          % (builddate(), odd))
+    return names
 
 
 def elfmachine(path):

@@ -15,11 +15,9 @@ import subprocess
 import tarfile
 import tempfile
 
-from harness import SOURCE, Clock, Display, Program, builddate, check, finish, wait
+from harness import VERSION as version, Clock, Display, Program, builddate, check, finish, wait
 
 PACKAGES = os.environ["PACKAGES"]
-with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
-    version = re.search(r"project\(yanmo VERSION (\S+)", f.read()).group(1)
 display = Display()
 clock = Clock("2026-12-18 10:00:00")
 

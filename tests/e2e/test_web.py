@@ -5,7 +5,9 @@ at the top and after twelve wheel steps (the same face; within one level of
 a channel), the wheel's bounds, no frames while nothing trembles, the
 puzzle played against a replaced Date, a reload sealing everything again, a
 phone's tap and swipe, a missing or damaged data file named in the page,
-and a page that never scrolls, stores nothing and asks no other origin.
+and a page that never scrolls, stores nothing and asks no other origin. The
+zip beside WEB holds the folder's files, in name order, dated at the last
+commit; the page names the project's version.
 
     test_web.py WEB [OUT]   (YANMO, XWIN, SOURCE, FONTCONFIG_FILE in the environment)"""
 import base64
@@ -14,11 +16,18 @@ import sys
 import time
 
 from browser import Browser, Server
-from harness import Clock, Display, Program, check, finish
+from harness import VERSION, Clock, Display, Program, check, finish, settledzip
 
 WEB = sys.argv[1]
 OUT = sys.argv[2] if len(sys.argv) > 2 else None
 W, H = 1140, 570
+
+webzip = os.path.join(os.path.dirname(os.path.abspath(WEB)), "yanmo-%s-web.zip" % VERSION)
+names = settledzip("the web zip", webzip)
+files = sorted(os.path.relpath(os.path.join(d, f), WEB) for d, _, fs in os.walk(WEB) for f in fs)
+check([n for n in names if not n.endswith("/")] == files, "the web zip holds the folder's files: %s" % names)
+with open(os.path.join(WEB, "index.html"), encoding="utf-8") as f:
+    check('<meta name="version" content="%s">' % VERSION in f.read(), "the page names its version, " + VERSION)
 
 # The Linux program's page at 10:00, when nothing trembles.
 display = Display()

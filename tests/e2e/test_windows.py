@@ -23,14 +23,12 @@ message and fails.
 Wine's clock is the real one, so a line may tremble: every check looks
 where a tremble cannot reach."""
 import atexit
-import calendar
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import zipfile
 
 try:
     import pefile
@@ -38,12 +36,10 @@ except ImportError:
     sys.exit("test_windows.py needs pefile: run it with Debian's /usr/bin/python3 and python3-pefile "
              "(scripts/setup test installs it)")
 
-from harness import SOURCE, Display, Program, builddate, check, finish, wait
+from harness import SOURCE, VERSION as version, Display, Program, check, finish, settledzip, wait
 
 exe = os.path.abspath(sys.argv[1])
 dist = os.path.dirname(os.path.dirname(exe))
-with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
-    version = re.search(r"project\(yanmo VERSION (\S+)", f.read()).group(1)
 name = "雁·陌"
 uninstkey = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\yanmo"
 scratch = tempfile.mkdtemp(prefix="yanmo-windows-")
@@ -222,16 +218,8 @@ try:
 finally:
     p.kill()
 
-# The zip: in name order, every entry dated at the last commit (zip's
-# 2-second steps, UTC), 644 or 755, without extra fields.
 zippath = os.path.join(dist, "yanmo-%s-win32.zip" % version)
-with zipfile.ZipFile(zippath) as z:
-    entries = z.infolist()
-names = [e.filename for e in entries]
-check(names == sorted(names) and "yanmo.exe" in names, "the zip's entries are in name order: %s" % names)
-odd = [e.filename for e in entries if abs(calendar.timegm(e.date_time) - builddate()) > 1 or e.extra
-       or e.external_attr >> 16 & 0o777 not in (0o644, 0o755)]
-check(not odd, "every entry dated %d, 644 or 755, without extra fields: not %s" % (builddate(), odd))
+check("yanmo.exe" in settledzip("the zip", zippath), "the zip holds yanmo.exe")
 unzipped = os.path.join(scratch, "zip")
 subprocess.run(["unzip", "-q", zippath, "-d", unzipped], check=True)
 opens("the zip, unpacked", cjk, os.path.join(unzipped, "yanmo.exe"))
