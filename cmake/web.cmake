@@ -1,6 +1,8 @@
-# The web build (emcmake, from scripts/build-web): the program as yanmo.js
-# and yanmo.wasm, its font cut to the characters it draws, and the page.
-# `cmake --install` lays out the static folder a web server serves.
+# The web build (emcmake, from scripts/build-web): the page, one HTML file
+# that holds the program's script, its code (base64, SINGLE_FILE), its data
+# files and its font cut to the characters it draws (--embed-file: in the
+# code's data, where the program opens them as it does everywhere), and the
+# font's licence.
 
 set(YANMO_WEBFONT wqy-microhei.ttf)
 set(webfontsource /usr/share/fonts/truetype/wqy/wqy-microhei.ttc CACHE FILEPATH
@@ -10,11 +12,16 @@ if(NOT EXISTS ${webfontsource})
 endif()
 find_program(NODE node REQUIRED)
 find_program(PYFTSUBSET pyftsubset REQUIRED)
+find_program(PYTHON python3 REQUIRED)
 target_compile_definitions(yanmolib PRIVATE YANMO_WEBFONT="${YANMO_WEBFONT}")
 
 set_target_properties(yanmo PROPERTIES SUFFIX .js)
-target_link_options(yanmo PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
-  -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency)
+file(GLOB assetfiles CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
+set(webfont ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_WEBFONT})
+target_link_options(yanmo PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1
+  "SHELL:--embed-file ${PROJECT_SOURCE_DIR}/assets@assets"
+  "SHELL:--embed-file ${webfont}@${YANMO_WEBFONT}")
+set_property(TARGET yanmo APPEND PROPERTY LINK_DEPENDS ${assetfiles} ${webfont})
 
 # The characters come from the program itself, run under node.
 add_executable(programchars tools/programchars.cpp)
@@ -31,9 +38,10 @@ add_custom_command(OUTPUT ${YANMO_WEBFONT}
     --output-file=${YANMO_WEBFONT} --hinting --notdef-outline
     --drop-tables+=GSUB,GPOS,GDEF,vhea,vmtx,FFTM --name-IDs=* --name-languages=* --name-legacy
   DEPENDS chars.txt ${webfontsource} VERBATIM)
-add_custom_target(webfont ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_WEBFONT})
+add_custom_target(webfont DEPENDS ${webfont})
+add_dependencies(yanmo webfont)
 
-# The font's licence beside it, saying what was changed.
+# The font's licence, carried in the page, saying what was changed.
 file(READ /usr/share/doc/fonts-wqy-microhei/copyright fontcopyright)
 file(READ /usr/share/common-licenses/Apache-2.0 apache)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_WEBFONT}.LICENSE.txt
@@ -43,14 +51,12 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_WEBFONT}.LICENSE.txt
   "unchanged. Its copyright and licence, as Debian gives them:\n\n"
   "${fontcopyright}\n\nThe Apache License, Version 2.0:\n\n${apache}")
 
-# The page fetches the data files the program opens: the assets, the font.
-file(GLOB assetfiles RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/assets/*)
-list(APPEND assetfiles ${YANMO_WEBFONT})
-list(TRANSFORM assetfiles REPLACE "(.+)" "\"\\1\"")
-list(JOIN assetfiles ", " YANMO_WEBFILES)
-configure_file(packaging/web/index.html.in index.html @ONLY)
-
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/index.html $<TARGET_FILE:yanmo>
-  $<TARGET_FILE_DIR:yanmo>/yanmo.wasm ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_WEBFONT}
-  ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_WEBFONT}.LICENSE.txt DESTINATION .)
-install(DIRECTORY assets DESTINATION .)
+# The page itself, the one file to give or to put on a web server.
+set(page ${CMAKE_CURRENT_BINARY_DIR}/yanmo-${PROJECT_VERSION}.html)
+add_custom_command(OUTPUT ${page}
+  COMMAND ${PYTHON} ${PROJECT_SOURCE_DIR}/tools/webpage.py
+    ${PROJECT_SOURCE_DIR}/packaging/web/page.html.in $<TARGET_FILE:yanmo>
+    ${PROJECT_SOURCE_DIR}/assets/icon.ico ${webfont}.LICENSE.txt ${PROJECT_VERSION} ${page}
+  DEPENDS yanmo ${PROJECT_SOURCE_DIR}/tools/webpage.py ${PROJECT_SOURCE_DIR}/packaging/web/page.html.in
+    ${webfont}.LICENSE.txt VERBATIM)
+add_custom_target(webpage ALL DEPENDS ${page})

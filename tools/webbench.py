@@ -1,48 +1,56 @@
 #!/usr/bin/env python3
-"""Measures the web build in headless Chromium on 127.0.0.1 and prints its
-figures against their targets: what the page loads (raw and gzipped), its
-first frame after navigation start (median of 5 fresh profiles), and the
-CPU of all the browser's processes, idle and with one line opened, against
-a static page, against a bare page that changes a line's box of its canvas
-on every animation frame (what the browser itself spends on a trembling
-line), and against the same build with the literal loop (the whole canvas
-presented every frame). Run by scripts/bench --web.
+"""Measures the web page in headless Chromium and prints its figures against
+their targets: its size (raw and gzipped), its first frame after navigation
+start opened from file:// (median of 5 fresh profiles), and the CPU of all
+the browser's processes, idle and with one line opened, against a static
+page, against a bare page that changes a line's box of its canvas on every
+animation frame (what the browser itself spends on a trembling line), and
+against the same build with the literal loop (the whole canvas presented
+every frame). Each page is a file alone in a folder, opened as a person
+opens what was sent. Run by scripts/bench --web.
 
-    webbench.py WEB LITERAL
+    webbench.py PAGE LITERAL
 """
 import gzip
 import os
+import shutil
 import statistics
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from browser import Browser, Server  # noqa: E402
+from browser import Browser  # noqa: E402
 
-WEB, LITERAL = sys.argv[1:3]
+PAGE, LITERAL = sys.argv[1:3]
 SECONDS = 20
 HZ = os.sysconf("SC_CLK_TCK")
+# % of a core above the static page with one line opened, as the page
+# measured here when it came in several files (the page, yanmo.js,
+# yanmo.wasm and the data files, from a server): one file must cost no more.
+OPENEDBEFORE = 25.1
 
 PAGES = {
-    "/static.html": b"<!doctype html><meta charset=utf-8><style>body{margin:0;display:flex;height:100vh;"
-                    b"align-items:center;justify-content:center}</style><canvas width=1140 height=570></canvas>"
-                    b"<script>const c=document.querySelector('canvas').getContext('2d');c.fillStyle='#fff';"
-                    b"c.fillRect(0,0,1140,570);c.fillStyle='#F4F4F4';for(let i=0;i<6;i++)c.fillRect(50,60+70*i,400,52)"
-                    b"</script>",
-    "/floor.html": b"<!doctype html><meta charset=utf-8><canvas width=1140 height=570></canvas><script>"
-                   b"const c=document.querySelector('canvas').getContext('2d'),img=c.createImageData(244,51);"
-                   b"(function f(){img.data[0]^=255;c.putImageData(img,48,58);requestAnimationFrame(f)})()</script>",
+    "static.html": b"<!doctype html><meta charset=utf-8><style>body{margin:0;display:flex;height:100vh;"
+                   b"align-items:center;justify-content:center}</style><canvas width=1140 height=570></canvas>"
+                   b"<script>const c=document.querySelector('canvas').getContext('2d');c.fillStyle='#fff';"
+                   b"c.fillRect(0,0,1140,570);c.fillStyle='#F4F4F4';for(let i=0;i<6;i++)c.fillRect(50,60+70*i,400,52)"
+                   b"</script>",
+    "floor.html": b"<!doctype html><meta charset=utf-8><canvas width=1140 height=570></canvas><script>"
+                  b"const c=document.querySelector('canvas').getContext('2d'),img=c.createImageData(244,51);"
+                  b"(function f(){img.data[0]^=255;c.putImageData(img,48,58);requestAnimationFrame(f)})()</script>",
 }
 
-
-def fault(path):
-    """/literal/ is the literal build; the two pages above are the bench's own."""
-    if path in PAGES:
-        return PAGES[path]
-    if path.startswith("/literal/"):
-        file = os.path.join(LITERAL, path[len("/literal/"):] or "index.html")
-        return open(file, "rb").read() if os.path.isfile(file) else 404
-    return None
+folder = tempfile.mkdtemp(prefix="yanmo-webbench-")
+urls = {}
+for name, data in PAGES.items():
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+    urls[name] = "file://" + os.path.join(folder, name)
+for name, path in (("page", PAGE), ("literal", LITERAL)):
+    os.mkdir(os.path.join(folder, name))
+    shutil.copy(path, os.path.join(folder, name))
+    urls[name] = "file://" + os.path.join(folder, name, os.path.basename(path))
 
 
 # A Date the bench sets, and the moment of the first present.
@@ -60,12 +68,10 @@ INSTRUMENT = """(() => {
   };
 })();"""
 
-server = Server(WEB, fault)
 
-
-def visit(browser, path, start="2026-12-18T10:00:00Z"):
+def visit(browser, name, start="2026-12-18T10:00:00Z"):
     page = browser.page(before=INSTRUMENT % start)
-    page.goto(server.origin + path)
+    page.goto(urls[name])
     return page
 
 
@@ -118,46 +124,37 @@ def row(what, value, target="", met=True):
     rows.append((what, value, target, "met" if met else "NOT MET"))
 
 
-browser = Browser()
-server.served.clear()
-page = visit(browser, "/")
-page.waitfor("window.__firstframe !== undefined")
-browser.close()
-files = {}
-for path, _ in server.served:   # the favicon is the icon the program loads
-    files[path] = open(os.path.join(WEB, path.lstrip("/")), "rb").read()
-for path, data in files.items():
-    print("  %-24s %8d B   gzip %8d B" % (path, len(data), len(gzip.compress(data, 9))))
-raw = sum(len(d) for d in files.values())
-packed = sum(len(gzip.compress(d, 9)) for d in files.values())
-row("transfer, raw", "%d KB" % (raw / 1024), "≤ 1024 KB", raw <= 1024 * 1024)
-row("transfer, gzip", "%d KB" % (packed / 1024), "≤ 400 KB", packed <= 400 * 1024)
+with open(PAGE, "rb") as f:
+    data = f.read()
+raw, packed = len(data), len(gzip.compress(data, 9))
+row("the page, raw", "%d KB" % (raw / 1024), "≤ 1024 KB", raw <= 1024 * 1024)
+row("the page, gzip", "%d KB" % (packed / 1024), "≤ 320 KB", packed <= 320 * 1024)
 
 firsts = []
 for _ in range(5):
     browser = Browser()
-    page = visit(browser, "/")
+    page = visit(browser, "page")
     firsts.append(page.waitfor("window.__firstframe"))
     browser.close()
 first = statistics.median(firsts)
-row("first frame after navigation start, median of 5", "%.0f ms" % first, "≤ 300 ms", first <= 300)
+row("first frame from file://, median of 5", "%.0f ms" % first, "≤ 300 ms", first <= 300)
 
-still = cpu("/static.html")
-floor = cpu("/floor.html")
-idle = cpu("/")
-literalidle = cpu("/literal/")
-opened = cpu("/", "2026-12-18T11:11:00Z", openline0)
-literalopened = cpu("/literal/", "2026-12-18T11:11:00Z", openline0)
+still = cpu("static.html")
+floor = cpu("floor.html")
+idle = cpu("page")
+literalidle = cpu("literal")
+opened = cpu("page", "2026-12-18T11:11:00Z", openline0)
+literalopened = cpu("literal", "2026-12-18T11:11:00Z", openline0)
 row("CPU, static page, % of a core", "%.2f" % still)
 row("CPU idle, % of a core", "%.2f" % idle, "≤ static + 0.3 = %.2f" % (still + 0.3), idle <= still + 0.3)
 row("CPU idle, literal loop", "%.2f" % literalidle)
 row("CPU one line opened, above static", "%.2f" % (opened - still),
-    "≤ (literal − static)/4 = %.2f" % ((literalopened - still) / 4), opened - still <= (literalopened - still) / 4)
-row("CPU one line opened, literal loop", "%.2f" % literalopened)
+    "≤ %.1f, as in several files" % OPENEDBEFORE, opened - still <= OPENEDBEFORE)
+row("CPU one line opened, literal loop, above static", "%.2f" % (literalopened - still))
 row("CPU, a bare page changing a line's box every frame, above static", "%.2f" % (floor - still))
 
 print("\n| | figure | target | |\n|---|---|---|---|")
 for r in rows:
     print("| %s |" % " | ".join(r))
-server.close()
+shutil.rmtree(folder, ignore_errors=True)
 sys.exit(0 if all(r[3] == "met" for r in rows) else 1)

@@ -69,22 +69,27 @@ class Browser:
             if "method" in reply:
                 self.events.append((reply["method"], reply.get("params", {}), reply.get("sessionId")))
 
-    def page(self, width=1280, height=720, phone=False, timezone="UTC", before=""):
-        """A new tab, its viewport (a phone: a touch screen, three device
-        pixels to one), its time zone, and `before` run ahead of its scripts."""
+    def page(self, width=1280, height=720, phone=False, scale=None, timezone="UTC", before=""):
+        """A new tab, its viewport of width × height CSS pixels, scale device
+        pixels to one (a phone: a touch screen, three to one), its time zone,
+        and `before` run ahead of its scripts."""
         target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         page = Page(self, target, session)
         for domain in ("Page", "Runtime", "Network"):
             page.call(domain + ".enable")
         page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                  deviceScaleFactor=3 if phone else 1, mobile=phone)
+                  deviceScaleFactor=scale or (3 if phone else 1), mobile=phone)
         if phone:
             page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
         page.call("Emulation.setTimezoneOverride", timezoneId=timezone)
         if before:
             page.call("Page.addScriptToEvaluateOnNewDocument", source=before)
         return page
+
+    def requests(self):
+        """Every URL the browser's pages have asked for so far."""
+        return [p["request"]["url"] for m, p, s in self.events if m == "Network.requestWillBeSent"]
 
     def close(self):
         try:

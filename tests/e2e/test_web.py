@@ -1,33 +1,41 @@
 #!/usr/bin/env python3
-"""The web build (WEB, from scripts/build-web) in headless Chromium, served
-on 127.0.0.1, as a person uses it: its pixels against the Linux program's
-at the top and after twelve wheel steps (the same face; within one level of
-a channel), the wheel's bounds, no frames while nothing trembles, the
-puzzle played against a replaced Date, a reload sealing everything again, a
-phone's tap and swipe, a missing or damaged data file named in the page,
-and a page that never scrolls, stores nothing and asks no other origin. The
-zip beside WEB holds the folder's files, in name order, dated at the last
-commit; the page names the project's version.
+"""The web page (PAGE, the one file scripts/build-web makes) as a person
+opens it: copied alone into an empty folder and opened from file://, in
+headless Chromium and in Firefox, and served from a static web server. In
+each: its pixels against the Linux program's at the top and after twelve
+wheel steps (the same face; within one level of a channel), the wheel's
+bounds, no frames while nothing trembles, the puzzle played against a
+replaced Date, a reload sealing everything again, and a page that never
+scrolls, stores nothing and asks for nothing but itself. In Chromium also a
+phone's tap and swipe, and what the page says where it cannot run: no
+WebAssembly, no scripts, a program that cannot start.
 
-    test_web.py WEB [OUT]   (YANMO, XWIN, SOURCE, FONTCONFIG_FILE in the environment)"""
+    test_web.py PAGE [OUT]   (YANMO, XWIN, SOURCE, FONTCONFIG_FILE in the environment)"""
 import base64
 import os
+import shutil
 import sys
+import tempfile
 import time
 
-from browser import Browser, Server
-from harness import VERSION, Clock, Display, Program, check, finish, settledzip
+import browser as chromium
+import firefox
+from harness import VERSION, Clock, Display, Program, check, finish
 
-WEB = sys.argv[1]
+PAGE = os.path.abspath(sys.argv[1])
 OUT = sys.argv[2] if len(sys.argv) > 2 else None
 W, H = 1140, 570
 
-webzip = os.path.join(os.path.dirname(os.path.abspath(WEB)), "yanmo-%s-web.zip" % VERSION)
-names = settledzip("the web zip", webzip)
-files = sorted(os.path.relpath(os.path.join(d, f), WEB) for d, _, fs in os.walk(WEB) for f in fs)
-check([n for n in names if not n.endswith("/")] == files, "the web zip holds the folder's files: %s" % names)
-with open(os.path.join(WEB, "index.html"), encoding="utf-8") as f:
-    check('<meta name="version" content="%s">' % VERSION in f.read(), "the page names its version, " + VERSION)
+with open(PAGE, encoding="utf-8") as f:
+    html = f.read()
+check('<meta name="version" content="%s">' % VERSION in html, "the page names its version, " + VERSION)
+check('<script type="text/plain" id="licence">' in html and "Apache License" in html and
+      "WenQuanYi" in html, "the page carries its font's licence")
+
+# The file alone in a folder of its own, as a person saves what was sent.
+folder = tempfile.mkdtemp(prefix="yanmo-page-")
+shutil.copy(PAGE, folder)
+FILEURL = "file://" + os.path.join(folder, os.path.basename(PAGE))
 
 # The Linux program's page at 10:00, when nothing trembles.
 display = Display()
@@ -46,26 +54,6 @@ finally:
     p.kill()
     display.close()
 
-
-def fault(path):
-    """Under /missing/ the page without assets/3.png; under /damaged/ with a
-    3.png cut in half; elsewhere as built."""
-    for variant in ("/missing/", "/damaged/"):
-        if path == variant + "assets/3.png":
-            if variant == "/missing/":
-                return 404
-            with open(os.path.join(WEB, "assets", "3.png"), "rb") as f:
-                data = f.read()
-            return data[:len(data) // 2]
-        if path.startswith(variant):
-            with open(os.path.join(WEB, path[len(variant):] or "index.html"), "rb") as f:
-                return f.read()
-    return None
-
-
-server = Server(WEB, fault)
-browser = Browser()
-
 # Before the page's own scripts: a Date the test sets (the page's time zone
 # is UTC), and a count of animation frames, timers and canvas presents.
 INSTRUMENT = """(() => {
@@ -76,7 +64,8 @@ INSTRUMENT = """(() => {
     constructor(...a) { if (a.length) super(...a); else super(RealDate.now() + offset); }
     static now() { return RealDate.now() + offset; }
   };
-  const seen = window.__seen = { frames: 0, timers: 0, puts: [] };
+  const seen = window.__seen = { frames: 0, timers: 0, puts: [], errors: [] };
+  window.addEventListener("error", e => seen.errors.push(e.message));
   const raf = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = f => { seen.frames++; return raf(f); };
   const timeout = window.setTimeout.bind(window);
@@ -89,9 +78,9 @@ INSTRUMENT = """(() => {
 })();"""
 
 
-def visit(path="/", start="2026-12-18T10:00:00Z", **kw):
-    page = browser.page(before=INSTRUMENT % start, **kw)
-    page.goto(server.origin + path)
+def visit(browser, url, start="2026-12-18T10:00:00Z", before="", **kw):
+    page = browser.page(before=before + INSTRUMENT % start, **kw)
+    page.goto(url)
     return page
 
 
@@ -160,19 +149,28 @@ def steady(page, wait=0.25):
     return pixels(page)
 
 
-try:
-    # ---------------------------------------------------------------- the page
-    page = visit()
+def message(page):
+    """The text shown in place of the canvas, once there is one."""
+    return page.waitfor("!document.querySelector('canvas') && document.querySelector('p') && "
+                        "document.querySelector('p').textContent")
+
+
+def scenario(browser, name, url):
+    """What a person sees and does on the page at url, in one browser."""
+    say = lambda what: "%s: %s" % (name, what)
+    page = visit(browser, url)
     top = pixels(page)
-    check(page.evaluate("document.title") == "雁·陌", "the page is titled 雁·陌")
-    check(page.evaluate("document.querySelector('link[rel=icon]').getAttribute('href')") == "assets/icon.ico",
-          "its favicon is the program's icon")
+    check(page.evaluate("document.title") == "雁·陌", say("the page is titled 雁·陌"))
+    icon = page.evaluate("document.querySelector('link[rel=icon]').href")
+    with open(os.path.join(os.environ["SOURCE"], "assets", "icon.ico"), "rb") as f:
+        check(icon == "data:image/x-icon;base64," + base64.b64encode(f.read()).decode(),
+              say("its favicon is the program's icon, inside the page"))
     box = page.rect("canvas")
     check(box[2:] == [W, H] and abs(box[0] - (1280 - W) / 2) < 1 and abs(box[1] - (720 - H) / 2) < 1,
-          "the 1140 × 570 canvas stands in the middle: %s" % box)
+          say("the 1140 × 570 canvas stands in the middle: %s" % box))
     most = difference(top, linuxtop)
-    check(most <= 1, "at the top its pixels are the Linux program's within one level (%d)" % most)
-    if OUT:
+    check(most <= 1, say("at the top its pixels are the Linux program's within one level (%d)" % most))
+    if OUT and name == "chromium, file://":
         page.screenshot(os.path.join(OUT, "web.png"))
 
     time.sleep(0.3)
@@ -181,63 +179,94 @@ try:
     after = seen(page)
     check(after["frames"] == before["frames"] and after["timers"] - before["timers"] <= 5 and
           after["puts"] == before["puts"],
-          "with nothing trembling no frame runs: %d animation frames, %d timers, %d presents in 2 s" %
-          (after["frames"] - before["frames"], after["timers"] - before["timers"], after["puts"] - before["puts"]))
+          say("with nothing trembling no frame runs: %d animation frames, %d timers, %d presents in 2 s" %
+              (after["frames"] - before["frames"], after["timers"] - before["timers"],
+               after["puts"] - before["puts"])))
 
     mid = canvasat(page, 600, 300)
     page.wheel(*mid, 12)
     bottom = shows(page, 50, 80, "FAFAFA")
     most = difference(bottom, linuxbottom) if bottom else 255
-    check(most <= 1, "after twelve wheel steps too (%d)" % most)
+    check(most <= 1, say("after twelve wheel steps too (%d)" % most))
     page.wheel(*mid, 1)
-    check(steady(page) == bottom, "a thirteenth step does nothing")
+    check(steady(page) == bottom, say("a thirteenth step does nothing"))
     page.wheel(*mid, -12)
-    check(steady(page) == top, "twelve steps back return to the top")
+    check(steady(page) == top, say("twelve steps back return to the top"))
     page.wheel(*mid, -1)
-    check(steady(page) == top, "a step away at the top does nothing")
+    check(steady(page) == top, say("a step away at the top does nothing"))
     check(page.evaluate("[scrollX, scrollY, visualViewport.scale]") == [0, 0, 1],
-          "the wheel never scrolls or zooms the browser's page")
+          say("the wheel never scrolls or zooms the browser's page"))
     check(page.evaluate("document.cookie === '' && localStorage.length === 0 && sessionStorage.length === 0"),
-          "nothing is stored: no cookies, no local or session storage")
-    check(page.evaluate("indexedDB.databases().then(d => d.length)") == 0, "no databases")
-    errors = page.events("Runtime.exceptionThrown")
-    check(not errors, "no script errors: %s" % [e["exceptionDetails"].get("text") for e in errors])
+          say("nothing is stored: no cookies, no local or session storage"))
+    check(page.evaluate("indexedDB.databases().then(d => d.length)") == 0, say("no databases"))
+    errors = page.evaluate("__seen.errors")
+    check(not errors, say("no script errors: %s" % errors))
     page.close()
 
-    # ---------------------------------------------------------------- the puzzle
-    page = visit(start="2026-12-18T11:11:00Z")
+    page = visit(browser, url, start="2026-12-18T11:11:00Z")
     first = pixels(page)
     moved = False
     for _ in range(20):
         if region(pixels(page), 48, 58, 472, 122) != region(first, 48, 58, 472, 122):
             moved = True
             break
-    check(moved, "at 11:11 line 0 trembles")
+    check(moved, say("at 11:11 line 0 trembles"))
     page.click(*canvasat(page, 60, 80))
     opened = shows(page, 470, 60, "FFE0E0")
-    check(opened and b"\xff\x00\x00" in region(opened, 470, 60, 1140, 110), "a click opens it with its red hint")
+    check(opened and b"\xff\x00\x00" in region(opened, 470, 60, 1140, 110), say("a click opens it with its red hint"))
     time.sleep(0.3)
     puts = page.evaluate("__seen.puts.slice(-20)")
     check(len(puts) == 20 and all(w <= 428 and h <= 68 for x, y, w, h in puts),
-          "while it trembles, each frame presents only its box: %s" % puts[-1:])
+          say("while it trembles, each frame presents only its box: %s" % puts[-1:]))
     page.evaluate("__setclock('2026-12-18T18:07:00Z')")
     five = shows(page, 470, 410, "D0FFD0", 3)
-    check(five and hexat(five, 635, 425) == "FFFAEB", "at 18:07 line 5 is unsealed, never opened, with its clock picture")
+    check(five and hexat(five, 635, 425) == "FFFAEB",
+          say("at 18:07 line 5 is unsealed, never opened, with its clock picture"))
     page.evaluate("__setclock('2026-12-18T18:15:00Z')")
     unsealed = shows(page, 470, 60, "D0FFD0", 3)
-    check(unsealed and hexat(unsealed, 635, 75) == "FFFAEB", "at 18:15 line 0, with its badge and clock picture")
-    if OUT and unsealed:
+    check(unsealed and hexat(unsealed, 635, 75) == "FFFAEB", say("at 18:15 line 0, with its badge and clock picture"))
+    if OUT and unsealed and name == "chromium, file://":
         time.sleep(0.2)
         page.screenshot(os.path.join(OUT, "web-unsealed.png"))
     # The reload begins at 11:11 again: line 0 wakes, and nothing is open.
     page.reload()
     again = shows(page, 470, 60, "FFFFFF")
     check(again and difference(again, linuxtop, outside=(48, 58, 472, 122)) <= 1,
-          "a reload seals every line again")
+          say("a reload seals every line again"))
     page.close()
 
-    # ---------------------------------------------------------------- a phone
-    page = visit(start="2026-12-18T11:11:00Z", width=390, height=844, phone=True)
+    asked = [u for u in browser.requests() if not u.startswith("data:")]
+    check(asked and set(asked) == {url}, say("the page asks for nothing but itself: %s" % sorted(set(asked))))
+
+
+def cannotrun(browser):
+    """What the page says in place of the canvas where it cannot run."""
+    page = visit(browser, FILEURL, before="delete globalThis.WebAssembly;")
+    text = message(page)
+    check(text and "WebAssembly" in text, "without WebAssembly the page says it needs it: %s" % text)
+    page.close()
+
+    page = visit(browser, FILEURL, before="WebAssembly.instantiate = () => "
+                 "Promise.reject(new RangeError('WebAssembly.Memory(): could not allocate memory'));")
+    text = message(page)
+    check(text and "cannot start" in text and "could not allocate memory" in text,
+          "a program that cannot start says what failed: %s" % text)
+    page.close()
+
+    page = browser.page()
+    page.call("Emulation.setScriptExecutionDisabled", value=True)
+    page.goto(FILEURL)
+    shown = page.evaluate("[getComputedStyle(document.querySelector('canvas')).display, "
+                          "(document.querySelector('noscript p') || {}).textContent]")
+    check(shown[0] == "none" and "JavaScript" in (shown[1] or ""),
+          "with scripts off, a line that says so in place of the canvas: %s" % shown)
+    page.close()
+
+
+def phone(browser):
+    """A phone held upright: the canvas the width of the screen; a tap is a
+    click and a vertical swipe scrolls."""
+    page = visit(browser, FILEURL, start="2026-12-18T11:11:00Z", width=390, height=844, phone=True)
     shown = pixels(page)
     box = page.rect("canvas")
     check(abs(box[2] - 390) < 1 and abs(box[3] - 195) < 1, "on a phone the canvas fits the width at 2:1: %s" % box)
@@ -255,19 +284,28 @@ try:
           "a swipe never scrolls or zooms the browser's page")
     page.close()
 
-    # ---------------------------------------------------------------- failures
-    for path, what in [("/missing/", "a missing"), ("/damaged/", "a damaged")]:
-        page = visit(path)
-        text = page.waitfor("document.querySelector('p') && document.querySelector('p').textContent")
-        check(text and "assets/3.png" in text and not page.evaluate("!!document.querySelector('canvas')"),
-              "%s data file is named in place of the canvas: %s" % (what, text))
-        page.close()
 
-    asked = [e["request"]["url"] for m, e, s in browser.events if m == "Network.requestWillBeSent"]
-    elsewhere = [u for u in asked if not u.startswith(server.origin + "/")]
-    check(asked and not elsewhere, "the page asks nothing of any other origin: %s" %
-          (elsewhere or "%d requests, all to %s" % (len(asked), server.origin)))
+b = chromium.Browser()
+try:
+    scenario(b, "chromium, file://", FILEURL)
+    phone(b)
+    cannotrun(b)
 finally:
-    browser.close()
+    b.close()
+
+# Served by a web server as its index page.
+server = chromium.Server(folder, lambda path: open(PAGE, "rb").read() if path == "/" else None)
+b = chromium.Browser()
+try:
+    scenario(b, "chromium, served", server.origin + "/")
+finally:
+    b.close()
     server.close()
+
+b = firefox.Browser()
+try:
+    scenario(b, "firefox, file://", FILEURL)
+finally:
+    b.close()
+shutil.rmtree(folder, ignore_errors=True)
 finish()
