@@ -9,6 +9,7 @@ namespace yanmo {
 // Columns of the page: every line stands at x = 50, a sealed line's hint and
 // badge at 470 and its clock picture at 620, all at the line's own y.
 const int linex = 50, hintx = 470, clockx = 620;
+const int maxtremble = 2;               // px an opened line trembles by: its state
 
 // page.cpp
 extern const char *const lettertexts[6], *const replytexts[6];
@@ -37,7 +38,7 @@ void prepareseals();
 void sealupdate();
 const int npagestate = 15;             // yscroll and the seven states and solved flags
 void pagestate(int state[npagestate]);
-int tremblingboxes(SDL_Rect boxes[7]);
+int tremblinglines(SDL_Surface *lines[7], SDL_Point rests[7]);
 bool isanswer(int h, int m);
 void letterstep(int i);
 void replystep();

@@ -140,18 +140,20 @@ void pagestate(int state[npagestate])
     state[n++] = replysolved;
 }
 
-// The window boxes of the trembling lines, each with the 2 px its tremble
-// can move it; returns how many.
-int tremblingboxes(SDL_Rect boxes[7])
+// The trembling lines, each as it stands at rest in the window; returns how
+// many. A line moves at most maxtremble px from there.
+int tremblinglines(SDL_Surface *lines[7], SDL_Point rests[7])
 {
     int n = 0;
     for (int i = 0; i < 6; i++)
-        if (letterclicked[i])
-            boxes[n++] = {linex - 2, letterys[i] + yscroll - 2, letterlines[i]->w + 4,
-                          letterlines[i]->h + 4};
-    if (replyclicked)
-        boxes[n++] = {linex - 2, replyys[2] + yscroll - 2, replylines[2]->w + 4,
-                      replylines[2]->h + 4};
+        if (letterclicked[i]) {
+            lines[n] = letterlines[i];
+            rests[n++] = {linex, letterys[i] + yscroll};
+        }
+    if (replyclicked) {
+        lines[n] = replylines[2];
+        rests[n++] = {linex, replyys[2] + yscroll};
+    }
     return n;
 }
 

@@ -37,6 +37,40 @@ static int ntrembling;            /* lines trembling in this frame */
 static SDL_Rect dirty[7];         /* what this frame draws and presents, unless all */
 static int ndirty;                /* -1: the whole window */
 
+// The page follows the screen's scale: a window moved to a screen of
+// another density, a browser zoomed or resized. Everything drawn is made
+// again at the new scale and the window takes its new size.
+void followscale()
+{
+    double s = displayscale();
+    if (s == scale)
+        return;
+    scaleto(s);
+    SDL_SetWindowSize(window, todevice(2 * SCREEN_SIZE), todevice(SCREEN_SIZE));
+    screen = SDL_GetWindowSurface(window);
+    if (!screen)
+        die("cannot draw in the window", SDL_GetError());
+    drawall = 1;
+}
+
+// The pointer in window pixels at 100 %, the page's own.
+void readpointer(SDL_Point *at)
+{
+    SDL_GetMouseState(&at->x, &at->y);
+    *at = {tological(at->x), tological(at->y)};
+}
+
+// The device boxes the trembling lines can move in; returns how many.
+int tremblingboxes(SDL_Rect boxes[7])
+{
+    SDL_Surface *lines[7];
+    SDL_Point rests[7];
+    int n = tremblinglines(lines, rests);
+    for (int k = 0; k < n; k++)
+        boxes[k] = drawnbox(lines[k], rests[k].x, rests[k].y, maxtremble);
+    return n;
+}
+
 // Button numbers as the rules count them: 1 left, 3 right, 4 a wheel step
 // away from the user, 5 a wheel step towards the user.
 static void press(int button)

@@ -9,8 +9,9 @@ using namespace yanmo;
 // seal update runs before the fill: what the frame must draw depends on it.
 void yanmo::frame()
 {
+    followscale();                                 /*    the screen's scale, if it changed */
     localclock(&hour, &minute);                    /* 1. time of day */
-    SDL_GetMouseState(&mspos.x, &mspos.y);         /* 2. pointer */
+    readpointer(&mspos);                           /* 2. pointer, at 100 % */
     SDL_Event e;                                   /* 3. every pending event */
     while (SDL_PollEvent(&e))
         handleevent(e);

@@ -1,8 +1,11 @@
-// The platform layer on Linux: the system font, looked up by family name
-// through fontconfig, and the message box of a failed start. Asset paths
-// and the local clock are in posix.cpp.
+// The platform layer on Linux: the desktop's scale, the system font, looked
+// up by family name through fontconfig, and the message box of a failed
+// start. Asset paths and the local clock are in posix.cpp.
 #include "shell/shell.h"
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
@@ -13,6 +16,35 @@
 #include <unistd.h>
 
 namespace yanmo {
+
+// The desktop's scale as GTK and Qt take it: Xft.dpi in the screen's
+// resources (GNOME and KDE write 192 for 200 %) over 96; 1 where it is unset
+// or out of reason. X11 has no other: read once, for the window is made at it.
+double displayscale()
+{
+    static double found;
+    if (found)
+        return found;
+    found = 1;
+    Display *display = XOpenDisplay(nullptr);
+    char *resources = display ? XResourceManagerString(display) : nullptr;
+    if (resources) {
+        XrmInitialize();
+        XrmDatabase db = XrmGetStringDatabase(resources);
+        char *type;
+        XrmValue value;
+        if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+            double dpi = atof(value.addr);
+            if (dpi >= 48 && dpi <= 768)
+                found = dpi / 96;
+        }
+        if (db)
+            XrmDestroyDatabase(db);
+    }
+    if (display)
+        XCloseDisplay(display);
+    return found;
+}
 
 // The best match for the family among the fonts that have every character
 // asked for, mapped into memory; its file and face index (a .ttc holds

@@ -1,11 +1,25 @@
-// The platform layer in a web browser (emscripten): the font shipped with
-// the page and a failed start's message shown in the page. Paths and the
+// The platform layer in a web browser (emscripten): the canvas's scale, the
+// font shipped with the page and a failed start's message shown in the page. Paths and the
 // clock are in posix.cpp (the C library follows the page's Date and time
 // zone); browser.cpp runs the frames.
 #include "shell/shell.h"
 #include <emscripten.h>
 
 namespace yanmo {
+
+// The canvas is as many device pixels as it shows: its width on the page
+// in CSS pixels (the page fits it to the window) times the device's pixels
+// to one (a high-density screen, the browser's zoom), over its width at 100 %.
+EM_JS(double, canvasscale, (int width), {
+    const shown = Module.canvas.getBoundingClientRect().width;
+    return shown > 0 ? Math.round(shown * devicePixelRatio) / width : 0;
+});
+
+double displayscale()
+{
+    double s = canvasscale(2 * SCREEN_SIZE);
+    return s > 0 ? s : scale;
+}
 
 static const char *const fontfile = YANMO_WEBFONT;   /* WenQuanYi Micro Hei, cut to the program's characters */
 

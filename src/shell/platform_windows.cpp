@@ -1,5 +1,5 @@
-// The platform layer on Windows: asset paths as written, the local clock
-// and the system font, looked up by family name through GDI.
+// The platform layer on Windows: asset paths as written, the screen's scale,
+// the local clock and the system font, looked up by family name through GDI.
 #include "shell/shell.h"
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +11,18 @@ namespace yanmo {
 std::string nativepath(const char *path)
 {
     return path;
+}
+
+// The scale Windows is set to for the screen the window is on (125 %, 150 %
+// …): its effective dpi over 96. The process is aware of each screen's
+// (shell.cpp), so Windows stretches nothing and this is the page's to draw.
+double displayscale()
+{
+    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    float dpi;
+    if (display < 0 || SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) < 0 || dpi < 48)
+        return scale;
+    return dpi / 96;
 }
 
 void localclock(int *h, int *m)

@@ -1,6 +1,7 @@
 // Start-up (everything the shell does before the first frame), the images
-// it prepares for the page, and shutdown. Every failure at start-up ends the
-// program through die(), with the library's own error text.
+// it prepares for the page and draws at the screen's scale, and shutdown.
+// Every failure at start-up ends the program through die(), with the
+// library's own error text.
 #include "shell/shell.h"
 #include "letters/letters.h"
 #include <SDL_image.h>
@@ -22,10 +23,24 @@ SDL_Surface *screen;
 Uint64 clock;
 TTF_Font *txtfnt, *smalltxtfnt;
 SDL_Surface *icon;
+double scale = 1;
 
-static const void *fontdata;      /* the font file, shared by both sizes */
+static const void *fontdata;      /* the font file, shared by every size */
 static size_t fontsize;
-static SDL_Surface *images[40];   /* everything prepared (33), freed at shutdown */
+static TTF_Font *scaledtxtfnt, *scaledsmalltxtfnt;   /* the two at the scale */
+
+// Everything the page draws (33 images), made at start-up and freed at
+// shutdown. The page has each image at 100 %: its size is what the line
+// rectangles take. What is drawn is its twin at the screen's scale, the
+// text rendered at the scaled size, a picture smoothly stretched, made
+// again from what the image was made of whenever the scale changes. At
+// scale 1 the twin is the image itself.
+static const Uint32 nobox = 0xFF000000;   /* a text drawn on no box */
+static SDL_Surface *images[40];   /* at 100 %, as the page has them */
+static SDL_Surface *twins[40];    /* at the scale: what draw() copies */
+static TTF_Font *fonts[40];       /* a text's font; nullptr for a picture */
+static std::string texts[40];
+static Uint32 inks[40], boxes[40];
 static int nimages;
 
 void die(const std::string &what, const char *why)
@@ -63,6 +78,15 @@ std::string source_path(const std::string &relative)
     return (base / fs::u8path(relative)).u8string();
 }
 
+static SDL_Surface *loadfile(const char *path)
+{
+    std::string file = nativepath(path);
+    SDL_Surface *img = IMG_Load(file.c_str());
+    if (!img)
+        die("cannot load " + source_path(file), IMG_GetError());
+    return img;
+}
+
 void setup()
 {
     std::string base = source_path("");
@@ -82,6 +106,10 @@ void setup()
     // Touches follow their own rules (loop.cpp), not the mouse's: a swipe
     // must not end in a click.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // On Windows the window is drawn at the screen's own density, each
+    // screen's, rather than drawn at 96 dpi and stretched by Windows into a
+    // blur: its sizes are device pixels, and the page scales itself.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) < 0)
         die("cannot start the video system (is there a display?)", SDL_GetError());
     // With no display SDL falls back to drawing off screen, where nobody
@@ -91,8 +119,9 @@ void setup()
         die("cannot start the video system: there is no display to open the window on", nullptr);
     if (TTF_Init() < 0)
         die("cannot start the text renderer", TTF_GetError());
+    scale = displayscale();
     window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              2 * SCREEN_SIZE, SCREEN_SIZE, 0);
+                              todevice(2 * SCREEN_SIZE), todevice(SCREEN_SIZE), 0);
     if (!window)
         die("cannot open the window", SDL_GetError());
     screen = SDL_GetWindowSurface(window);
@@ -101,12 +130,21 @@ void setup()
     clock = SDL_GetPerformanceCounter();
     openfonts(programchars());
     SDL_SetWindowTitle(window, title);
-    icon = loadimage(iconpath);
+    icon = loadfile(iconpath);
     SDL_SetWindowIcon(window, icon);
 }
 
-// Both sizes come from one reading of the one font file that has every
-// character the program draws.
+static TTF_Font *openfont(const std::string &file, long index, int size)
+{
+    TTF_Font *font = TTF_OpenFontIndexRW(SDL_RWFromConstMem(fontdata, (int)fontsize), 1, size, index);
+    if (!font)
+        die("cannot open the font " + file, TTF_GetError());
+    return font;
+}
+
+// Every size comes from one reading of the one font file that has every
+// character the program draws: the two sizes of the page, and the two at
+// the screen's scale that its texts are drawn in.
 void openfonts(const std::u32string &chars)
 {
     long index;
@@ -117,28 +155,29 @@ void openfonts(const std::u32string &chars)
                 fontfamily + "\" nor any font that could stand in for it", nullptr);
     if (!fontdata)
         die("cannot read the font file " + file, nullptr);
-    txtfnt = TTF_OpenFontIndexRW(SDL_RWFromConstMem(fontdata, (int)fontsize), 1, txtsize, index);
-    if (!txtfnt)
-        die("cannot open the font " + file, TTF_GetError());
-    smalltxtfnt =
-        TTF_OpenFontIndexRW(SDL_RWFromConstMem(fontdata, (int)fontsize), 1, smalltxtsize, index);
-    if (!smalltxtfnt)
-        die("cannot open the font " + file, TTF_GetError());
+    txtfnt = openfont(file, index, txtsize);
+    smalltxtfnt = openfont(file, index, smalltxtsize);
+    scaledtxtfnt = openfont(file, index, todevice(txtsize));
+    scaledsmalltxtfnt = openfont(file, index, todevice(smalltxtsize));
 }
 
-static SDL_Surface *keep(SDL_Surface *img)
+// A coordinate at 100 % in device pixels: to the nearest, halves up, above
+// the window (negative) as below.
+int todevice(int v)
 {
-    SDL_assert_always(nimages < (int)SDL_arraysize(images));
-    return images[nimages++] = img;
+    return (int)SDL_floor(v * scale + 0.5);
 }
 
-SDL_Surface *loadimage(const char *path)
+// The pixel at 100 % that a device pixel belongs to, as draw() places it:
+// the p with todevice(p) <= v < todevice(p + 1).
+int tological(int v)
 {
-    std::string file = nativepath(path);
-    SDL_Surface *img = IMG_Load(file.c_str());
-    if (!img)
-        die("cannot load " + source_path(file), IMG_GetError());
-    return keep(img);
+    int p = (int)SDL_floor((v + 0.5) / scale);
+    while (todevice(p) > v)
+        p--;
+    while (todevice(p + 1) <= v)
+        p++;
+    return p;
 }
 
 static SDL_Color colour(Uint32 rgb)
@@ -146,27 +185,99 @@ static SDL_Color colour(Uint32 rgb)
     return {Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb), 255};
 }
 
-// A text on an opaque box, converted once to the window's format so that a
-// frame copies it without converting.
+// A text on its box (or on none), converted once to the window's format so
+// that a frame copies it without converting.
+static SDL_Surface *render(TTF_Font *font, const std::string &text, Uint32 ink, Uint32 box)
+{
+    SDL_Surface *img = box == nobox ? TTF_RenderUTF8_Blended(font, text.c_str(), colour(ink))
+                                    : TTF_RenderUTF8_Shaded(font, text.c_str(), colour(ink), colour(box));
+    if (!img)
+        die("cannot render \"" + text + "\"", TTF_GetError());
+    if (box == nobox)
+        return img;
+    SDL_Surface *converted = SDL_ConvertSurface(img, screen->format, 0);
+    SDL_FreeSurface(img);
+    if (!converted)
+        die("cannot prepare \"" + text + "\"", SDL_GetError());
+    return converted;
+}
+
+// A picture at the scale: stretched with its colours weighted by their
+// opacity, so that its transparent (black) surroundings leave no dark rim.
+static SDL_Surface *stretch(SDL_Surface *picture)
+{
+    SDL_Surface *from = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface *to = SDL_CreateRGBSurfaceWithFormat(0, SDL_max(1, todevice(picture->w)),
+                                                     SDL_max(1, todevice(picture->h)), 32,
+                                                     SDL_PIXELFORMAT_ARGB8888);
+    if (!from || !to || SDL_PremultiplyAlpha(from->w, from->h, from->format->format, from->pixels,
+                                             from->pitch, from->format->format, from->pixels,
+                                             from->pitch) < 0 ||
+        SDL_SoftStretchLinear(from, nullptr, to, nullptr) < 0)
+        die("cannot scale a picture", SDL_GetError());
+    SDL_FreeSurface(from);
+    for (int y = 0; y < to->h; y++)
+        for (Uint32 *p = (Uint32 *)((Uint8 *)to->pixels + y * to->pitch), *end = p + to->w; p < end; p++) {
+            Uint32 a = *p >> 24;
+            if (a > 0 && a < 255)
+                *p = a << 24 | SDL_min(255u, ((*p >> 16 & 255) * 255 + a / 2) / a) << 16 |
+                     SDL_min(255u, ((*p >> 8 & 255) * 255 + a / 2) / a) << 8 |
+                     SDL_min(255u, ((*p & 255) * 255 + a / 2) / a);
+        }
+    SDL_SetSurfaceBlendMode(to, SDL_BLENDMODE_BLEND);
+    return to;
+}
+
+static void maketwin(int k)
+{
+    if (twins[k] != images[k])
+        SDL_FreeSurface(twins[k]);
+    if (scale == 1)
+        twins[k] = images[k];
+    else if (fonts[k])
+        twins[k] = render(fonts[k] == txtfnt ? scaledtxtfnt : scaledsmalltxtfnt, texts[k], inks[k], boxes[k]);
+    else
+        twins[k] = stretch(images[k]);
+}
+
+static SDL_Surface *keep(SDL_Surface *img, TTF_Font *font, const char *text, Uint32 ink, Uint32 box)
+{
+    SDL_assert_always(nimages < (int)SDL_arraysize(images));
+    int k = nimages++;
+    images[k] = img;
+    fonts[k] = font;
+    texts[k] = text;
+    inks[k] = ink;
+    boxes[k] = box;
+    maketwin(k);
+    return img;
+}
+
+// Everything drawn, made again at scale s: the window shows it at once.
+void scaleto(double s)
+{
+    scale = s;
+    if (TTF_SetFontSize(scaledtxtfnt, todevice(txtsize)) < 0 ||
+        TTF_SetFontSize(scaledsmalltxtfnt, todevice(smalltxtsize)) < 0)
+        die("cannot size the font", TTF_GetError());
+    for (int k = 0; k < nimages; k++)
+        maketwin(k);
+}
+
+SDL_Surface *loadimage(const char *path)
+{
+    return keep(loadfile(path), nullptr, "", 0, nobox);
+}
+
 SDL_Surface *rendertext(TTF_Font *font, const char *text, Uint32 fg, Uint32 bg)
 {
-    SDL_Surface *shaded = TTF_RenderUTF8_Shaded(font, text, colour(fg), colour(bg));
-    if (!shaded)
-        die(std::string("cannot render \"") + text + "\"", TTF_GetError());
-    SDL_Surface *img = SDL_ConvertSurface(shaded, screen->format, 0);
-    SDL_FreeSurface(shaded);
-    if (!img)
-        die(std::string("cannot prepare \"") + text + "\"", SDL_GetError());
-    return keep(img);
+    return keep(render(font, text, fg, bg), font, text, fg, bg);
 }
 
 // A text with no box: transparent outside the glyphs.
 SDL_Surface *rendertext(TTF_Font *font, const char *text, Uint32 fg)
 {
-    SDL_Surface *img = TTF_RenderUTF8_Blended(font, text, colour(fg));
-    if (!img)
-        die(std::string("cannot render \"") + text + "\"", TTF_GetError());
-    return keep(img);
+    return keep(render(font, text, fg, nobox), font, text, fg, nobox);
 }
 
 // A uniform random integer from lo to hi, both included.
@@ -176,16 +287,41 @@ int randint(int lo, int hi)
     return std::uniform_int_distribution<int>(lo, hi)(engine);
 }
 
+static SDL_Surface *twinof(SDL_Surface *img)
+{
+    int k = 0;
+    while (images[k] != img)      /* everything drawn was made here */
+        k++;
+    return twins[k];
+}
+
+// An image's twin at the window position (x, y) at 100 %.
 void draw(SDL_Surface *img, int x, int y)
 {
-    SDL_Rect at = {x, y, 0, 0};
-    SDL_BlitSurface(img, nullptr, screen, &at);
+    SDL_Rect at = {todevice(x), todevice(y), 0, 0};
+    SDL_BlitSurface(twinof(img), nullptr, screen, &at);
+}
+
+// The window box, in device pixels, that an image covers wherever it is
+// drawn within margin px of (x, y) at 100 %.
+SDL_Rect drawnbox(SDL_Surface *img, int x, int y, int margin)
+{
+    SDL_Surface *twin = twinof(img);
+    int left = todevice(x - margin), top = todevice(y - margin);
+    return {left, top, todevice(x + margin) - left + twin->w, todevice(y + margin) - top + twin->h};
 }
 
 void shutdown()
 {
-    while (nimages > 0)
-        SDL_FreeSurface(images[--nimages]);
+    while (nimages > 0) {
+        nimages--;
+        if (twins[nimages] != images[nimages])
+            SDL_FreeSurface(twins[nimages]);
+        SDL_FreeSurface(images[nimages]);
+    }
+    SDL_FreeSurface(icon);
+    TTF_CloseFont(scaledsmalltxtfnt);
+    TTF_CloseFont(scaledtxtfnt);
     TTF_CloseFont(smalltxtfnt);
     TTF_CloseFont(txtfnt);
     closefont(fontdata, fontsize);

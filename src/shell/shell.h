@@ -19,6 +19,7 @@ extern Uint64 clock;              // performance counter at the previous frame's
 extern TTF_Font *txtfnt;          // "Microsoft yahei" 40: letter lines, hints, badge
 extern TTF_Font *smalltxtfnt;     // "Microsoft yahei" 36: the two headings
 extern SDL_Surface *icon;
+extern double scale;              // device pixels to a window pixel at 100 %: 1, 1.25, 1.5, 2 …
 
 // Loop state and frame inputs.
 extern int running;               // 1 until the window's close request
@@ -27,7 +28,7 @@ extern int msdown;                // left press seen, no release yet
 extern int msdowntemp;            // left press seen, its click not yet completed
 extern int clicked;               // 1 only in the frame that completes a click
 extern int hour, minute;          // local time of day at the frame's start
-extern SDL_Point mspos;           // pointer at the frame's start, window pixels
+extern SDL_Point mspos;           // pointer at the frame's start, window pixels at 100 %
 
 [[noreturn]] void die(const std::string &what, const char *why);
 std::string source_path(const std::string &relative);
@@ -38,10 +39,13 @@ void shutdown();
 void frame();                     // main.cpp: one frame, steps 1 to 10
 
 // loop.cpp
+void followscale();
+void readpointer(SDL_Point *at);
 void handleevent(const SDL_Event &e);
 void completeclick();
 void planframe();
 int presentation(const SDL_Rect **rects);
+int tremblingboxes(SDL_Rect boxes[7]);
 bool animating();
 Uint32 idlewait();
 Uint32 msuntilminute(long long nowms);
@@ -51,16 +55,22 @@ void runframes();
 void present();
 void pace();
 
-// Everything drawn is made by these at start-up and freed at shutdown.
+// Everything drawn is made by these at start-up and freed at shutdown; the
+// page works at 100 %, and these draw at the screen's scale.
 SDL_Surface *loadimage(const char *path);
 SDL_Surface *rendertext(TTF_Font *font, const char *text, Uint32 fg, Uint32 bg);
 SDL_Surface *rendertext(TTF_Font *font, const char *text, Uint32 fg);
+void scaleto(double s);
+int todevice(int v);
+int tological(int v);
 void draw(SDL_Surface *img, int x, int y);
+SDL_Rect drawnbox(SDL_Surface *img, int x, int y, int margin);
 int randint(int lo, int hi);
 
 // The platform layer (platform_linux.cpp, platform_windows.cpp,
 // platform_web.cpp; posix.cpp has what Linux and the web share).
 std::string nativepath(const char *path);
+double displayscale();
 void localclock(int *h, int *m);
 long long nowms();
 const void *findfont(const char *family, const std::u32string &chars, size_t *size,
