@@ -9,6 +9,7 @@ X helper) and SOURCE (the repository, whose assets the program runs with).
 import atexit
 import calendar
 import glob
+import math
 import os
 import re
 import shutil
@@ -77,6 +78,11 @@ def finish():
     sys.exit(1 if results[False] else 0)
 
 
+def todevice(v, scale):
+    """A coordinate at 100 % in device pixels, rounded as the program rounds it."""
+    return int(math.floor(v * scale + 0.5))
+
+
 def wait(cond, timeout=10.0, step=0.05):
     end = time.time() + timeout
     while True:
@@ -87,15 +93,18 @@ def wait(cond, timeout=10.0, step=0.05):
 
 
 class Display:
-    """A private X server for one test script."""
+    """A private X server for one test script: a screen of size (width,
+    height) and, with dpi, Xft.dpi in its resources, as a desktop set to
+    dpi/96 of its normal scale writes it."""
 
-    def __init__(self):
+    def __init__(self, size=(1280, 720), dpi=None):
         r, w = os.pipe()
         # Its output goes nowhere: a test that stops early must not leave it
-        # holding the test's output open.
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x720x24",
-                                      "-nolisten", "tcp"], pass_fds=[w], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+        # holding the test's output open. It keeps its resources when the
+        # last client leaves (-noreset).
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % size,
+                                      "-nolisten", "tcp", "-noreset"], pass_fds=[w],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         atexit.register(self.close)
         os.close(w)
         number = b""
@@ -106,6 +115,10 @@ class Display:
             number += chunk
         os.close(r)
         self.name = ":" + number.decode().strip()
+        self.scale = dpi / 96 if dpi else 1
+        if dpi:
+            subprocess.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                            "Xft.dpi:\t%s\n" % dpi], env={**os.environ, "DISPLAY": self.name}, check=True)
 
     def close(self):
         if self.proc.poll() is None:
@@ -135,10 +148,11 @@ class Clock:
 class Program:
     """The real program in the display, started from cwd."""
 
-    def __init__(self, display, cwd=SOURCE, clock=None, exe=None, env=None):
+    def __init__(self, display, cwd=SOURCE, clock=None, exe=None, env=None, scale=None):
         """exe: the program, or the command that starts it (a package, wine);
         the window is found by its pid only when exe is the program itself.
-        It leads a process group of its own, as a job started from a shell."""
+        It leads a process group of its own, as a job started from a shell.
+        Its page is drawn at scale (the display's unless given)."""
         e = {k: v for k, v in os.environ.items() if not k.startswith("FAKETIME")}
         e.update({"DISPLAY": display.name, "TZ": "UTC"})
         if clock:
@@ -150,6 +164,8 @@ class Program:
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, process_group=0)
         self.window = None
         self.ownpid = exe is None
+        self.scale = display.scale if scale is None else scale
+        self.size = (todevice(1140, self.scale), todevice(570, self.scale))
 
     def x(self, *args, **kw):
         return subprocess.run(list(args), env={**os.environ, "DISPLAY": self.display.name},
@@ -166,8 +182,8 @@ class Program:
         while time.time() < end and self.proc.poll() is None:
             sizes = self.toplevels()
             for w in (self.windows() if self.ownpid else sizes):
-                shot = self.shot(w) if sizes.get(w) == (1140, 570) else None
-                if shot and shot.hexat(1139, 0) == "FFFFFF":
+                shot = self.shot(w) if sizes.get(w) == self.size else None
+                if shot and shot.hexat(self.size[0] - 1, 0) == "FFFFFF":
                     self.window = w
                     return w
             time.sleep(0.05)
@@ -189,7 +205,7 @@ class Program:
         def find():
             for w, size in self.toplevels().items():
                 title = self.x("xprop", "-id", str(w), "_NET_WM_NAME").stdout
-                if size != (1140, 570) and '"雁·陌"' in title:
+                if size != self.size and '"雁·陌"' in title:
                     return w
             return None
         return wait(find, timeout)
@@ -216,8 +232,9 @@ class Program:
                     timeout)
 
     def click(self, x, y, button=1):
-        """Moves there, then clicks, as a person does: a click counts where the
-        pointer was at the start of the frame that takes its release."""
+        """Moves there (window device pixels), then clicks, as a person does: a
+        click counts where the pointer was at the start of the frame that
+        takes its release."""
         self.moveto(x, y)
         time.sleep(0.05)
         self.x("xdotool", "click", str(button))
