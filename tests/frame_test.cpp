@@ -50,32 +50,33 @@ static std::vector<Shot> playframes(const std::string &script, int target, SDL_S
             presentation(&rects);   /* no window here: it only notes what is on screen */
         Shot s;
         s.nboxes = tremblingboxes(s.boxes);
-        s.pixels.assign((Uint32 *)screen->pixels, (Uint32 *)screen->pixels + screen->w * screen->h);
+        s.pixels.assign((Uint32 *)screen->pixels, (Uint32 *)screen->pixels + screen->w * screen->h);  /* pitch = 4w */
         shots.push_back(s);
     }
     SDL_SetClipRect(screen, nullptr);
     return shots;
 }
 
-static int differences(const Shot &a, const Shot &b)
+static int differences(const Shot &a, const Shot &b, int w, int h)
 {
     int count = 0;
-    for (int y = 0; y < SCREEN_SIZE; y++)
-        for (int x = 0; x < 2 * SCREEN_SIZE; x++) {
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
             SDL_Point p = {x, y};
             bool trembling = false;
             for (int k = 0; k < a.nboxes; k++)
                 trembling = trembling || SDL_PointInRect(&p, &a.boxes[k]);
-            count += !trembling && a.pixels[y * 2 * SCREEN_SIZE + x] != b.pixels[y * 2 * SCREEN_SIZE + x];
+            count += !trembling && a.pixels[y * w + x] != b.pixels[y * w + x];
         }
     return count;
 }
 
+// At 100 % and at scales where a line drawn at the scale is not its width
+// at 100 % times the scale: the boxes presented must hold it all the same.
 TEST(Frames, APlannedFrameShowsWhatAWholeFrameShows)
 {
     prepareinmemory();
-    SDL_Surface *window = screen;
-    SDL_Surface *whole = SDL_CreateRGBSurfaceWithFormat(0, window->w, window->h, 32, window->format->format);
+    SDL_Surface *atstart = screen;
     static const struct { const char *frames; int target; const char *why; } cases[] = {
         {"10:00 11:11 11:11 11:11* 11:11 11:12 14:00 18:07 18:07 18:15 18:15 18:16", 0,
          "line 0 wakes, opens with its hint in the click's frame, unseals line 5 (a later line: "
@@ -84,13 +85,21 @@ TEST(Frames, APlannedFrameShowsWhatAWholeFrameShows)
          "line 5 opened; 18:15 unseals line 0, an earlier line, whose badge shows a frame later"},
         {"11:11 11:11 11:12 11:12", 0, "a line that wakes and sleeps again unclicked"},
     };
-    for (auto &c : cases) {
-        std::vector<Shot> planned = playframes(c.frames, c.target, window, true);
-        std::vector<Shot> full = playframes(c.frames, c.target, whole, false);
-        ASSERT_EQ(planned.size(), full.size());
-        for (size_t n = 0; n < planned.size(); n++)
-            EXPECT_EQ(differences(planned[n], full[n]), 0) << c.why << ": frame " << n;
+    for (double s : {1.0, 1.5, 2.25}) {
+        scaleto(s);
+        int w = todevice(2 * SCREEN_SIZE), h = todevice(SCREEN_SIZE);
+        SDL_Surface *window = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, atstart->format->format);
+        SDL_Surface *whole = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, atstart->format->format);
+        for (auto &c : cases) {
+            std::vector<Shot> planned = playframes(c.frames, c.target, window, true);
+            std::vector<Shot> full = playframes(c.frames, c.target, whole, false);
+            ASSERT_EQ(planned.size(), full.size());
+            for (size_t n = 0; n < planned.size(); n++)
+                EXPECT_EQ(differences(planned[n], full[n], w, h), 0) << c.why << ": frame " << n << " at " << s;
+        }
+        screen = atstart;   /* the format everything is made in */
+        SDL_FreeSurface(whole);
+        SDL_FreeSurface(window);
     }
-    screen = window;
-    SDL_FreeSurface(whole);
+    scaleto(1);
 }
