@@ -44,9 +44,9 @@ static EM_BOOL ondisplay(double now, void *)
     return EM_FALSE;
 }
 
-// Input on the page, or the page shown or hidden: the frame comes now (or
-// 1/120 s after the previous one), not at the minute, nor at an animation
-// frame a hidden page never gets.
+// Input on the page, the page shown or hidden, or its scale changed: the
+// frame comes now (or 1/120 s after the previous one), not at the minute,
+// nor at an animation frame a hidden page never gets.
 extern "C" EMSCRIPTEN_KEEPALIVE void wakeframes()
 {
     if (waiting == 1)
@@ -69,10 +69,17 @@ void runframes()
     // SDL keeps the pointer's position without queueing its every move, so
     // hours of moves while the page waits fill no queue.
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    // A resized window, a zoom or a screen of another density changes the
+    // canvas's scale: the next frame draws at the new one.
     EM_ASM({
+        const wake = () => Module._wakeframes();
         for (const type of ["mousedown", "mouseup", "wheel", "touchstart", "touchmove", "touchend",
                             "touchcancel", "visibilitychange"])
-            document.addEventListener(type, () => Module._wakeframes(), true);
+            document.addEventListener(type, wake, true);
+        addEventListener("resize", wake);
+        const density = () => matchMedia("(resolution: " + devicePixelRatio + "dppx)")
+                                  .addEventListener("change", () => { wake(); density(); }, { once: true });
+        density();
     });
     waiting = 1;
     pending = emscripten_set_timeout(ontimer, 0, nullptr);

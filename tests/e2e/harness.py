@@ -294,6 +294,9 @@ class Image:
         w, h = map(int, parts[1].split())
         return Image(w, h, parts[3])
 
+    def __eq__(self, other):
+        return (self.w, self.h, self.pixels) == (other.w, other.h, other.pixels)
+
     def at(self, x, y):
         i = 3 * (y * self.w + x)
         return tuple(self.pixels[i:i + 3])

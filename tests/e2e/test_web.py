@@ -20,11 +20,11 @@ import time
 
 import browser as chromium
 import firefox
-from harness import VERSION, Clock, Display, Program, check, finish
+from harness import VERSION, Clock, Display, Image, Program, check, finish, todevice
 
 PAGE = os.path.abspath(sys.argv[1])
 OUT = sys.argv[2] if len(sys.argv) > 2 else None
-W, H = 1140, 570
+W, H = 1140, 570   # the canvas at 100 %
 
 with open(PAGE, encoding="utf-8") as f:
     html = f.read()
@@ -53,6 +53,18 @@ try:
 finally:
     p.kill()
     display.close()
+
+# And at 200 % and 150 %, as a desktop set so draws it.
+linuxat = {}
+for scale in (2, 1.5):
+    display = Display((2560, 1440), dpi=96 * scale)
+    p = Program(display, clock=Clock("2026-12-18 10:00:00"))
+    try:
+        check(p.findwindow(), "the Linux program opens its window at %g" % scale)
+        linuxat[scale] = p.drawn(todevice(50, scale), todevice(60, scale))
+    finally:
+        p.kill()
+        display.close()
 
 # Before the page's own scripts: a Date the test sets (the page's time zone
 # is UTC), and a count of animation frames, timers and canvas presents.
@@ -85,26 +97,26 @@ def visit(browser, url, start="2026-12-18T10:00:00Z", before="", **kw):
 
 
 def pixels(page):
-    """The canvas's pixels, RGB, once it has drawn."""
+    """The canvas's pixels, once it has drawn."""
     page.waitfor("window.__seen.puts.length > 0")
-    rgba = base64.b64decode(page.evaluate("""(() => {
+    w, h, data = page.evaluate("""(() => {
       const c = document.querySelector("canvas");
       const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
       let s = "";
       for (let i = 0; i < d.length; i += 0x8000)
         s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-      return btoa(s);
-    })()"""))
-    return bytes(b for i, b in enumerate(rgba) if i % 4 != 3)
+      return [c.width, c.height, btoa(s)];
+    })()""")
+    rgba = base64.b64decode(data)
+    return Image(w, h, bytes(b for i, b in enumerate(rgba) if i % 4 != 3))
 
 
 def hexat(px, x, y):
-    i = 3 * (y * W + x)
-    return "%02X%02X%02X" % tuple(px[i:i + 3])
+    return px.hexat(x, y)
 
 
 def region(px, x0, y0, x1, y1):
-    return b"".join(px[3 * (y * W + x0):3 * (y * W + x1)] for y in range(y0, y1))
+    return px.region(x0, y0, x1, y1)
 
 
 def shows(page, x, y, colour, timeout=5.0):
@@ -122,12 +134,14 @@ def shows(page, x, y, colour, timeout=5.0):
 def difference(px, shot, outside=None):
     """The largest difference of a channel between the canvas and a Linux
     screenshot, outside the box (x0, y0, x1, y1) if one is given."""
+    if (px.w, px.h) != (shot.w, shot.h):
+        return 255
     most = 0
-    for y in range(H):
-        a, b = px[3 * W * y:3 * W * (y + 1)], shot.row(y)
+    for y in range(shot.h):
+        a, b = px.row(y), shot.row(y)
         if a == b:
             continue
-        for x in range(W):
+        for x in range(shot.w):
             if outside and outside[0] <= x < outside[2] and outside[1] <= y < outside[3]:
                 continue
             most = max(most, *(abs(a[3 * x + c] - b[3 * x + c]) for c in range(3)))
@@ -135,7 +149,7 @@ def difference(px, shot, outside=None):
 
 
 def canvasat(page, x, y):
-    """Where page pixel (x, y) of the canvas lies in the viewport."""
+    """Where window pixel (x, y) at 100 % of the canvas lies in the viewport."""
     cx, cy, cw, ch = page.rect("canvas")
     return cx + x * cw / W, cy + y * ch / H
 
@@ -263,32 +277,75 @@ def cannotrun(browser):
     page.close()
 
 
-def phone(browser):
-    """A phone held upright: the canvas the width of the screen; a tap is a
-    click and a vertical swipe scrolls."""
-    page = visit(browser, FILEURL, start="2026-12-18T11:11:00Z", width=390, height=844, phone=True)
+def firstdark(px, below):
+    """The first device row under `below` with ink in the strip left of the
+    lines, where only the headings are: where the reply's heading begins."""
+    return next(y for y in range(below, px.h) if b"\x00\x00\x00" in px.region(0, y, px.w * 45 // 1140, y + 1))
+
+
+def phone(browser, width, height):
+    """A phone: the canvas as large as fits, whole; a tap is a click and a
+    vertical swipe scrolls."""
+    page = visit(browser, FILEURL, start="2026-12-18T11:11:00Z", width=width, height=height, phone=True)
     shown = pixels(page)
-    box = page.rect("canvas")
-    check(abs(box[2] - 390) < 1 and abs(box[3] - 195) < 1, "on a phone the canvas fits the width at 2:1: %s" % box)
+    x, y, w, h = box = page.rect("canvas")
+    fits = min(width, 2 * height, 1140)
+    check(abs(w - fits) < 1 and abs(h - fits / 2) < 1 and x >= 0 and y >= 0 and x + w <= width + 0.5 and
+          y + h <= height + 0.5, "a %d × %d phone shows the whole canvas, %g × %g: %s" % (width, height, fits, fits / 2, box))
+    s = shown.w / 1140
+    check(shown.w == round(w * 3) and shown.h == todevice(570, s),
+          "its pixels are the device's: %d × %d for %g × %g CSS px at 3 to 1" % (shown.w, shown.h, w, h))
+    check(b"\x00\x00\x00" in shown.region(0, 0, todevice(180, s), todevice(45, s)), "the heading is drawn on it")
     page.tap(*canvasat(page, 60, 80))
-    check(shows(page, 470, 60, "FFE0E0"), "a tap opens the trembling line")
-    x, y0 = canvasat(page, 600, 400)
+    check(shows(page, todevice(470, s), todevice(60, s), "FFE0E0"), "a tap opens the trembling line")
+    heading = firstdark(shown, todevice(460, s))
+    cx, y0 = canvasat(page, 600, 400)
     y1 = canvasat(page, 600, 270)[1]
-    page.swipe(x, y0, y1)
+    page.swipe(cx, y0, y1)
     swiped = steady(page, 0.3)
-    # Finger up 130 page pixels: three steps, the page 120 px up. The strip
-    # left of the lines is where no tremble reaches.
-    check(all(region(swiped, 0, y, 45, y + 1) == region(shown, 0, y + 120, 45, y + 121) for y in range(H - 120)),
-          "a swipe up moves the page up a step per 40 px")
+    # Finger up 130 window pixels: three steps, the page 120 px up.
+    moved = heading - firstdark(swiped, todevice(300, s))
+    check(abs(moved - 120 * s) <= 1, "a swipe up moves the page up a step per 40 px: %d device px" % moved)
     check(page.evaluate("[scrollX, scrollY, visualViewport.scale]") == [0, 0, 1],
           "a swipe never scrolls or zooms the browser's page")
+    page.close()
+
+
+def density(browser):
+    """A screen of 2 and 1.5 device pixels to a CSS pixel: the canvas has as
+    many, drawn as the Linux program draws them at that scale; a zoom draws
+    the page again at the new scale."""
+    # The boxes and lines are the same bytes; the headings' edges are
+    # blended onto the page, and Debian's SDL blends with its SIMD blitters,
+    # rounding otherwise than the plain C one here: at 54 px they differ by
+    # two levels on a few edge pixels.
+    for scale, within in ((2, 1), (1.5, 2)):
+        page = visit(browser, FILEURL, scale=scale)
+        px = pixels(page)
+        most = difference(px, linuxat[scale])
+        check((px.w, px.h) == (todevice(1140, scale), todevice(570, scale)) and most <= within,
+              "at %g device pixels to one the canvas is %d × %d, the Linux program's page within %d level (%d)"
+              % (scale, px.w, px.h, within, most))
+        page.close()
+    page = visit(browser, FILEURL)
+    before = pixels(page)
+    page.call("Emulation.setDeviceMetricsOverride", width=1280, height=720, deviceScaleFactor=2, mobile=False)
+    after = page.waitfor("document.querySelector('canvas').width == 2280") and steady(page, 0.5)
+    check(before.w == 1140 and after and difference(after, linuxat[2]) <= 1,
+          "zoomed from 1 to 2, the text is rendered again at 2")
+    page.close()
+    page = visit(browser, FILEURL, width=1000, height=400)
+    box = page.rect("canvas")
+    check(box == [100, 0, 800, 400], "a 1000 × 400 window shows the whole canvas, 800 × 400: %s" % box)
     page.close()
 
 
 b = chromium.Browser()
 try:
     scenario(b, "chromium, file://", FILEURL)
-    phone(b)
+    phone(b, 390, 844)
+    phone(b, 844, 390)
+    density(b)
     cannotrun(b)
 finally:
     b.close()
