@@ -18,6 +18,14 @@ an Add/Remove Programs entry; the uninstaller, run silently, removes all of
 that. Without its assets, or with only Latin fonts, the program shows the
 message and fails.
 
+The portable exe has yanmo.exe's icon and version resource. Copied alone
+into a directory and started from another, it shows the same page, run from
+a directory of its own that it unpacked into %TEMP%; once closed it leaves
+no process and nothing in %TEMP%, and so do two copies started at once. The
+program killed, it still cleans up; killed itself, it leaves that one
+directory. With only Latin fonts it shows the program's message, fails and
+leaves nothing.
+
     test_windows.py YANMO.EXE   (XWIN and SOURCE in the environment)
 
 Wine's clock is the real one, so a line may tremble: every check looks
@@ -26,6 +34,8 @@ import atexit
 import os
 import re
 import shutil
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -36,7 +46,7 @@ except ImportError:
     sys.exit("test_windows.py needs pefile: run it with Debian's /usr/bin/python3 and python3-pefile "
              "(scripts/setup test installs it)")
 
-from harness import SOURCE, VERSION as version, Display, Program, check, finish, settledzip, wait
+from harness import SOURCE, VERSION as version, Display, Program, check, finish, processes, settledzip, wait
 
 exe = os.path.abspath(sys.argv[1])
 dist = os.path.dirname(os.path.dirname(exe))
@@ -77,6 +87,8 @@ class Prefix:
                          "TZ": "UTC", "DISPLAY": display.name})
         prefixes.append(self)
         self.run("wineboot", "--init", check=True)
+        # Asked now, as run() waits for every process of the prefix to end.
+        self.temp = self.drive(self.run("wine", "cmd", "/c", "echo %TEMP%").stdout.decode().strip())
 
     def fullenv(self):
         return {k: v for k, v in {**os.environ, **self.env}.items() if v is not None}
@@ -93,6 +105,23 @@ class Prefix:
     def drive(self, winpath):
         return os.path.join(self.path, "drive_c", *winpath[3:].split("\\"))
 
+    def programs(self):
+        """{pid: command} of the prefix's live processes that are the program
+        or its portable exe, wherever they were started from."""
+        found = {}
+        for pid in processes():
+            try:
+                with open("/proc/%d/environ" % pid, "rb") as f:
+                    if b"\0WINEPREFIX=%s\0" % self.path.encode() not in b"\0" + f.read():
+                        continue
+                with open("/proc/%d/cmdline" % pid, "rb") as f:
+                    command = f.read().split(b"\0")[0].decode(errors="replace")
+            except OSError:
+                continue
+            if "yanmo" in command.lower():
+                found[pid] = command
+        return found
+
     def files(self):
         """Every file and link on drive C."""
         return {os.path.join(d, f) for d, dirs, files in os.walk(os.path.join(self.path, "drive_c"))
@@ -102,10 +131,14 @@ class Prefix:
         subprocess.run(["wineserver", "-k"], env=self.fullenv())
 
 
-def opens(what, prefix, *cmd):
+def opens(what, prefix, *cmd, during=None):
+    """The page opens and a close request ends it with status 0; during(p)
+    checks more while it is open."""
     p = prefix.program(*cmd)
     try:
         check(p.findwindow(60) and p.shot().hexat(50, 560) == "FAFAFA", what + ": the page opens")
+        if during:
+            during(p)
         p.requestclose()
         check(p.wait(20) == 0, what + ": and closes with status 0")
     finally:
@@ -161,6 +194,25 @@ def fails(what, prefix, program, message):
         check(message in err, what + ": saying " + message + ": " + err)
     finally:
         p.kill()
+
+
+def tree(top):
+    """Every file and directory under top, relative to it."""
+    return {os.path.relpath(os.path.join(d, x), top) for d, dirs, files in os.walk(top) for x in dirs + files}
+
+
+def unpacked(prefix, before):
+    """What is in the prefix's %TEMP% that was not among the names before:
+    {name: what it holds}."""
+    return {d: tree(os.path.join(prefix.temp, d)) for d in set(os.listdir(prefix.temp)) - before}
+
+
+def icons(path):
+    """The images of a PE file's icons."""
+    pe = pefile.PE(path)
+    return {pe.get_data(lang.data.struct.OffsetToData, lang.data.struct.Size)
+            for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries if kind.id == pefile.RESOURCE_TYPE["RT_ICON"]
+            for icon in kind.directory.entries for lang in icon.directory.entries}
 
 
 def strings(path):
@@ -224,6 +276,110 @@ unzipped = os.path.join(scratch, "zip")
 subprocess.run(["unzip", "-q", zippath, "-d", unzipped], check=True)
 opens("the zip, unpacked", cjk, os.path.join(unzipped, "yanmo.exe"))
 
+portable = os.path.join(dist, "yanmo-%s-win32-portable.exe" % version)
+portablenumbers, portableinfo = strings(portable)
+check(".".join(map(str, portablenumbers)) == version, "the portable exe's file version is the project's: "
+      + ".".join(map(str, portablenumbers)))
+for field, want in [("FileDescription", name), ("ProductName", name), ("FileVersion", version),
+                    ("ProductVersion", version), ("CompanyName", info.get("CompanyName")),
+                    ("LegalCopyright", info.get("LegalCopyright"))]:
+    check(portableinfo.get(field) == want, "its %s is %s: %s" % (field, want, portableinfo.get(field)))
+with open(os.path.join(SOURCE, "assets", "icon.ico"), "rb") as f:
+    ico = f.read()
+images = {ico[at:at + size] for size, at in
+          (struct.unpack_from("<II", ico, 14 + 16 * i) for i in range(struct.unpack_from("<H", ico, 4)[0]))}
+check(images and icons(portable) == images == icons(exe), "its icon is yanmo.exe's, the images of assets/icon.ico")
+
+# Alone in a directory of its own and started from another, it unpacks the
+# program and its assets into a new directory in %TEMP%, runs it from there
+# and removes the directory when it ends.
+lone = os.path.join(scratch, "portable")
+os.mkdir(lone)
+portable = shutil.copy(portable, lone)
+content = {"yanmo.exe", "assets"} | {os.path.join("assets", a) for a in os.listdir(os.path.join(SOURCE, "assets"))}
+
+
+def samepage(img):
+    """The page as yanmo.exe showed it, in the strip no tremble reaches."""
+    return img and all(strip(img, y) == strip(top, y) for y in range(570))
+
+
+def pages(p):
+    """The windows that show the page. Copies of the program open theirs in
+    one place, so each is raised before it is looked at."""
+    found = []
+    for w, size in p.toplevels().items():
+        if size == (1140, 570):
+            p.x("xdotool", "windowraise", str(w))
+            if wait(lambda: samepage(p.shot(w)), 2):
+                found.append(w)
+    return found
+
+
+def reap(prefix, before):
+    """Ends what is left of the program and removes what it unpacked."""
+    for pid in prefix.programs():
+        os.kill(pid, signal.SIGKILL)
+    wait(lambda: not prefix.programs())
+    for d in unpacked(prefix, before):
+        shutil.rmtree(os.path.join(prefix.temp, d))
+
+
+def unpacking(p):
+    check(samepage(p.shot()), "the portable exe: the page is yanmo.exe's")
+    new = unpacked(cjk, before)
+    check(list(new.values()) == [content],
+          "it has unpacked the program and its assets into one new directory in %%TEMP%%: %s" % new)
+    commands = cjk.programs().values()
+    check(portable in commands and any(c.endswith("\\%s\\yanmo.exe" % d) for d in new for c in commands),
+          "and runs yanmo.exe from there, waiting for it: %s" % sorted(commands))
+
+
+before = set(os.listdir(cjk.temp))
+opens("the portable exe, alone in a directory", cjk, portable, during=unpacking)
+check(wait(lambda: not cjk.programs(), 20), "no process of it is left: %s" % cjk.programs())
+check(not unpacked(cjk, before), "and %%TEMP%% holds nothing new: %s" % unpacked(cjk, before))
+
+a, b = cjk.program(portable), cjk.program(portable)
+try:
+    both = wait(lambda: (lambda ws: ws if len(ws) == 2 else None)(pages(a)), 60)
+    check(both, "two copies started at once both show the page")
+    new = unpacked(cjk, before)
+    check(len(new) == 2 and all(t == content for t in new.values()),
+          "each from a directory of its own in %%TEMP%%: %s" % sorted(new))
+    for w in both or []:
+        a.requestclose(w)
+    check(a.wait(20) == 0 and b.wait(20) == 0, "closed, both end with status 0")
+    check(wait(lambda: not cjk.programs(), 20) and not unpacked(cjk, before),
+          "and leave no process and nothing in %TEMP%")
+finally:
+    a.kill()
+    b.kill()
+    reap(cjk, before)
+
+# Killed: the program, and the portable exe removes what it unpacked; the
+# portable exe, and that one directory stays behind.
+p = cjk.program(portable)
+try:
+    program = [pid for pid, c in cjk.programs().items() if c != portable] if p.findwindow(60) else []
+    for pid in program:
+        os.kill(pid, signal.SIGKILL)
+    check(program and p.wait(20) is not None and not unpacked(cjk, before),
+          "the program killed, the portable exe ends and leaves nothing in %TEMP%")
+finally:
+    p.kill()
+    reap(cjk, before)
+p = cjk.program(portable)
+try:
+    if p.findwindow(60):
+        p.kill()
+    new = unpacked(cjk, before)
+    check(list(new.values()) == [content],
+          "the portable exe killed, it leaves one directory in %%TEMP%%, the program and its assets: %s" % new)
+finally:
+    p.kill()
+    reap(cjk, before)
+
 installer = os.path.join(dist, "yanmo-%s-win32-setup.exe" % version)
 setupnumbers, setupinfo = strings(installer)
 check(".".join(map(str, setupnumbers)) == version and setupinfo.get("ProductVersion") == version,
@@ -279,6 +435,11 @@ check(cjk.run("wine", "reg", "query", uninstkey).returncode != 0, "and the Add/R
 
 latin = Prefix("latin", "/usr/share/fonts/truetype/dejavu")
 fails("with only Latin fonts", latin, exe, "no installed font has the program's Chinese characters")
+before = set(os.listdir(latin.temp))
+fails("the portable exe with only Latin fonts", latin, portable,
+      "no installed font has the program's Chinese characters")
+check(wait(lambda: not latin.programs(), 20) and not unpacked(latin, before),
+      "and leaves no process and nothing in %%TEMP%%: %s, %s" % (latin.programs(), unpacked(latin, before)))
 
 made = [os.path.relpath(os.path.join(d, f), home) for d, _, files in os.walk(home) for f in files]
 check(not made, "Wine wrote nothing into the home it was given (no menu entries): " + ", ".join(made))
