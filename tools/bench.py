@@ -3,7 +3,9 @@
 against the same code built with the literal loop (fill, compose and
 present every frame): CPU and wake-ups over 20 s with nothing trembling and
 with one line opened, the time to the first presented frame (median of 5)
-and peak RSS. Run by scripts/bench; prints one table with the targets.
+and peak RSS; and the program at 200 % (Xft.dpi 192), where a trembling
+line has four times the pixels. Run by scripts/bench; prints one table
+with the targets.
 
     bench.py PROGRAM LITERAL XWIN
 """
@@ -18,7 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 os.environ.setdefault("SOURCE", os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 PROGRAM, LITERAL, XWIN = sys.argv[1:4]
 os.environ.update(YANMO=PROGRAM, XWIN=XWIN)
-from harness import Clock, Display, Program  # noqa: E402
+from harness import Clock, Display, Program, todevice  # noqa: E402
 
 SECONDS = 20
 HZ = os.sysconf("SC_CLK_TCK")
@@ -55,8 +57,8 @@ def measure(display, exe, env, start, opened):
         if not p.findwindow() or not p.drawn():
             raise RuntimeError("%s did not show its page" % exe)
         if opened:
-            p.click(60, 80)
-            if not p.drawn(470, 60, "FFE0E0", 5):
+            p.click(todevice(60, p.scale), todevice(80, p.scale))
+            if not p.drawn(todevice(470, p.scale), todevice(60, p.scale), "FFE0E0", 5):
                 raise RuntimeError("line 0 did not open")
         time.sleep(1)
         pid = p.proc.pid
@@ -89,6 +91,10 @@ def main():
         rows[name] = (idle, shaking, firstframe(display, exe, env))
         print("measured:", name, flush=True)
     display.close()
+    display = Display((2560, 1440), dpi=192)
+    double = [measure(display, PROGRAM, {}, "@2026-12-18 10:00:05", False),
+              measure(display, PROGRAM, {}, "@2026-12-18 11:11:05", True)]
+    display.close()
 
     prog, lit, plain = rows["program"], rows["literal"], rows["literal, plain framebuffer"]
     print()
@@ -103,12 +109,16 @@ def main():
     row("CPU one line opened, % of a core", lambda r: r[1][0],
         "<= literal/20 = %.2f, <= literal plain/2 = %.2f" % (lit[1][0] / 20, plain[1][0] / 2))
     row("wake-ups one line opened, per s", lambda r: r[1][1], "")
+    print("%-36s %12.2f %12s %14s   <= 2 × at 100 %% = %.2f" % ("CPU one line opened, at 200 %", double[1][0], "", "",
+                                                             2 * prog[1][0]))
+    print("%-36s %12.2f %12s %14s   <= 2" % ("wake-ups idle at 200 %, per s", double[0][1], "", ""))
     row("first frame, ms (median of 5)", lambda r: r[2], "<= 150", "%12.1f")
     row("peak RSS, MB", lambda r: max(r[0][2], r[1][2]), "<= 40", "%12.1f")
     print()
     verdict = [("idle CPU", prog[0][0] <= lit[0][0] / 50), ("idle wake-ups", prog[0][1] <= 2),
                ("opened CPU vs literal", prog[1][0] <= lit[1][0] / 20),
                ("opened CPU vs literal plain", prog[1][0] <= plain[1][0] / 2),
+               ("opened CPU at 200 %", double[1][0] <= 2 * prog[1][0]),
                ("first frame", prog[2] <= 150), ("peak RSS", max(prog[0][2], prog[1][2]) <= 40)]
     for what, ok in verdict:
         print("%-30s %s" % (what, "met" if ok else "NOT MET"))

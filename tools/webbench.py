@@ -69,8 +69,8 @@ INSTRUMENT = """(() => {
 })();"""
 
 
-def visit(browser, name, start="2026-12-18T10:00:00Z"):
-    page = browser.page(before=INSTRUMENT % start)
+def visit(browser, name, start="2026-12-18T10:00:00Z", scale=1):
+    page = browser.page(before=INSTRUMENT % start, scale=scale)
     page.goto(urls[name])
     return page
 
@@ -98,16 +98,17 @@ def openline0(page):
     time.sleep(0.3)
     x, y, w, h = page.rect("canvas")
     page.click(x + 60, y + 80)
-    if not page.waitfor("(d => d[0] == 255 && d[1] == 0xE0)(document.querySelector('canvas')"
-                        ".getContext('2d').getImageData(470, 60, 1, 1).data)", 3):
+    if not page.waitfor("(c => (d => d[0] == 255 && d[1] == 0xE0)(c.getContext('2d').getImageData("
+                        "Math.floor(470 * c.width / 1140 + 0.5), Math.floor(60 * c.width / 1140 + 0.5), 1, 1).data))"
+                        "(document.querySelector('canvas'))", 3):
         raise SystemExit("line 0 did not open")
 
 
-def cpu(path, start="2026-12-18T10:00:00Z", prepare=lambda page: None):
+def cpu(path, start="2026-12-18T10:00:00Z", prepare=lambda page: None, scale=1):
     """Percent of a core the browser spends on the page, as prepare() leaves it."""
     browser = Browser()
     try:
-        page = visit(browser, path, start)
+        page = visit(browser, path, start, scale)
         prepare(page)
         time.sleep(2)
         before, t0 = cputicks(browser.proc.pid), time.time()
@@ -145,12 +146,16 @@ idle = cpu("page")
 literalidle = cpu("literal")
 opened = cpu("page", "2026-12-18T11:11:00Z", openline0)
 literalopened = cpu("literal", "2026-12-18T11:11:00Z", openline0)
+still2 = cpu("static.html", scale=2)
+opened2 = cpu("page", "2026-12-18T11:11:00Z", openline0, scale=2)
 row("CPU, static page, % of a core", "%.2f" % still)
 row("CPU idle, % of a core", "%.2f" % idle, "≤ static + 0.3 = %.2f" % (still + 0.3), idle <= still + 0.3)
 row("CPU idle, literal loop", "%.2f" % literalidle)
 row("CPU one line opened, above static", "%.2f" % (opened - still),
     "≤ %.1f, as in several files" % OPENEDBEFORE, opened - still <= OPENEDBEFORE)
 row("CPU one line opened, literal loop, above static", "%.2f" % (literalopened - still))
+row("CPU one line opened at 2 device pixels to one, above static", "%.2f" % (opened2 - still2),
+    "≤ 2 × at 1 = %.2f" % (2 * (opened - still)), opened2 - still2 <= 2 * (opened - still))
 row("CPU, a bare page changing a line's box every frame, above static", "%.2f" % (floor - still))
 
 print("\n| | figure | target | |\n|---|---|---|---|")
