@@ -46,7 +46,7 @@ except ImportError:
     sys.exit("test_windows.py needs pefile: run it with Debian's /usr/bin/python3 and python3-pefile "
              "(scripts/setup test installs it)")
 
-from harness import SOURCE, VERSION as version, Display, Program, check, finish, processes, settledzip, wait
+from harness import SOURCE, VERSION as version, Clock, Display, Program, check, finish, processes, settledzip, todevice, wait
 
 exe = os.path.abspath(sys.argv[1])
 dist = os.path.dirname(os.path.dirname(exe))
@@ -72,8 +72,9 @@ def cleanup():
 class Prefix:
     """A fresh 32-bit Wine prefix whose fontconfig lists only fontdir."""
 
-    def __init__(self, label, fontdir):
+    def __init__(self, label, fontdir, screen=None):
         self.path = os.path.join(scratch, label)
+        self.screen = screen or display
         conf = self.path + ".fonts.conf"
         with open(conf, "w") as f:
             f.write('<?xml version="1.0"?>\n<fontconfig>\n  <dir>%s</dir>\n  <cachedir>%s</cachedir>\n'
@@ -84,7 +85,7 @@ class Prefix:
         self.env.update({"WINEPREFIX": self.path, "WINEARCH": "win32", "WINEDEBUG": "-all",
                          "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
                          "FONTCONFIG_FILE": conf, "HOME": home, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
-                         "TZ": "UTC", "DISPLAY": display.name})
+                         "TZ": "UTC", "DISPLAY": self.screen.name})
         prefixes.append(self)
         self.run("wineboot", "--init", check=True)
         # Asked now, as run() waits for every process of the prefix to end.
@@ -99,8 +100,8 @@ class Prefix:
         subprocess.run(["wineserver", "-w"], env=self.fullenv(), timeout=120)
         return r
 
-    def program(self, *cmd):
-        return Program(display, cwd=elsewhere, exe=["wine", *cmd], env=self.env)
+    def program(self, *cmd, scale=1):
+        return Program(self.screen, cwd=elsewhere, exe=["wine", *cmd], env=self.env, scale=scale)
 
     def drive(self, winpath):
         return os.path.join(self.path, "drive_c", *winpath[3:].split("\\"))
@@ -440,6 +441,37 @@ fails("the portable exe with only Latin fonts", latin, portable,
       "no installed font has the program's Chinese characters")
 check(wait(lambda: not latin.programs(), 20) and not unpacked(latin, before),
       "and leaves no process and nothing in %%TEMP%%: %s, %s" % (latin.programs(), unpacked(latin, before)))
+
+# Windows set to 200 % and 125 % (LogPixels, as its display settings write
+# it): the program, aware of each screen's DPI, draws its page at that scale
+# rather than being stretched by Windows, as the Linux program draws it at
+# Xft.dpi of the same. Wine's clock is the real one: the strips compared are
+# where no tremble reaches, left of the lines and right of them.
+for dpi, size in [(192, (2280, 1140)), (120, (1425, 713))]:
+    scale = dpi / 96
+    screen = Display((2560, 1440))
+    linuxscreen = Display((2560, 1440), dpi=dpi)
+    prefix = Prefix("dpi%d" % dpi, "/usr/share/fonts/truetype/wqy", screen)
+    prefix.run("wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+               "/d", str(dpi), "/f", check=True)
+    linux = Program(linuxscreen, clock=Clock("2026-12-18 10:00:00"))
+    p = prefix.program(exe, scale=scale)
+    try:
+        want = linux.findwindow() and linux.drawn(todevice(50, scale), todevice(60, scale))
+        got = p.findwindow(60) and p.drawn(todevice(50, scale), todevice(60, scale) + 2)
+        check(got, "at LogPixels %d the window's client area is %d × %d" % ((dpi,) + size))
+        strips = lambda img: img.region(0, 0, todevice(45, scale), size[1]) + img.region(
+            todevice(475, scale), 0, size[0], size[1])
+        most = max((abs(a - b) for a, b in zip(strips(got), strips(want))), default=255) if got and want else 255
+        check(most <= 1, "and its page is the Linux program's at %g, within one level (%d)" % (scale, most))
+        p.requestclose()
+        check(p.wait(20) == 0, "a close request ends it")
+    finally:
+        p.kill()
+        linux.kill()
+        prefix.close()
+        linuxscreen.close()
+        screen.close()
 
 made = [os.path.relpath(os.path.join(d, f), home) for d, _, files in os.walk(home) for f in files]
 check(not made, "Wine wrote nothing into the home it was given (no menu entries): " + ", ".join(made))
