@@ -16,14 +16,14 @@ find_program(PYTHON python3 REQUIRED)
 target_compile_definitions(yanmolib PRIVATE YANMO_WEBFONT="${YANMO_WEBFONT}")
 
 set_target_properties(yanmo PROPERTIES SUFFIX .js)
-file(GLOB assetfiles CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
 set(webfont ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_WEBFONT})
 target_link_options(yanmo PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1
-  "SHELL:--embed-file ${PROJECT_SOURCE_DIR}/assets@assets"
+  "SHELL:--embed-file ${YANMO_ASSETS}@assets"
   "SHELL:--embed-file ${webfont}@${YANMO_WEBFONT}")
 set_property(TARGET yanmo APPEND PROPERTY LINK_DEPENDS ${assetfiles} ${webfont})
 
-# The characters come from the program itself, run under node.
+# The characters come from the program itself, run under node: the
+# letter's, each hint as it is drawn, and the badge's.
 add_executable(programchars tools/programchars.cpp)
 target_link_libraries(programchars PRIVATE yanmolib)
 # One file: this emscripten would fetch() a separate .wasm, which node cannot.
@@ -52,11 +52,11 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_WEBFONT}.LICENSE.txt
   "${fontcopyright}\n\nThe Apache License, Version 2.0:\n\n${apache}")
 
 # The page itself, the one file to give or to put on a web server.
-set(page ${CMAKE_CURRENT_BINARY_DIR}/yanmo-${PROJECT_VERSION}.html)
+set(page ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_NAME}-${PROJECT_VERSION}.html)
 add_custom_command(OUTPUT ${page}
   COMMAND ${PYTHON} ${PROJECT_SOURCE_DIR}/tools/webpage.py
     ${PROJECT_SOURCE_DIR}/packaging/web/page.html.in $<TARGET_FILE:yanmo>
-    ${PROJECT_SOURCE_DIR}/assets/icon.ico ${webfont}.LICENSE.txt ${PROJECT_VERSION} ${page}
+    ${PROJECT_SOURCE_DIR}/assets/icon.ico ${webfont}.LICENSE.txt ${PROJECT_VERSION} ${YANMO_TITLE} ${page}
   DEPENDS yanmo ${PROJECT_SOURCE_DIR}/tools/webpage.py ${PROJECT_SOURCE_DIR}/packaging/web/page.html.in
-    ${webfont}.LICENSE.txt VERBATIM)
+    ${webfont}.LICENSE.txt ${CMAKE_BINARY_DIR}/letter/letter.cmake VERBATIM)
 add_custom_target(webpage ALL DEPENDS ${page})

@@ -34,3 +34,27 @@ zipdir() {
   rm -f "$zip"
   (cd "$1" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$zip")
 }
+
+# useletter FILE: the letter a build is made from, FILE or, if empty, the
+# tree's own (letters/yanmo.txt). FILE is checked first (tools/letter.py
+# names what is wrong and writes nothing); sets name, the cmake option that
+# builds it (letteropts) and suffix: "" for the tree's letter, "-letter-NAME" for
+# another, whose build directories are named with it.
+useletter() {
+  name=$(python3 tools/letter.py --name "${1:-letters/yanmo.txt}") || exit 1
+  if [ -z "$1" ]; then
+    suffix= letteropts=(-DYANMO_LETTER="$PWD/letters/yanmo.txt")
+  else
+    suffix=-letter-$name letteropts=(-DYANMO_LETTER="$1")
+  fi
+}
+
+# letterof BUILD-DIR: the title and name of the letter that build was
+# configured with (its letter/letter.cmake, written by tools/letter.py).
+letterof() {
+  local file=$1/letter/letter.cmake
+  name=$(sed -n 's/^set(YANMO_NAME "\(.*\)")$/\1/p' "$file" 2>/dev/null | grep .) ||
+    { echo "$(basename "$0"): no letter in $1 ($file is missing)" >&2; exit 1; }
+  title=$(sed -n 's/^set(YANMO_TITLE "\(.*\)")$/\1/p' "$file")
+}
+

@@ -1,25 +1,27 @@
 #!/usr/bin/env python3
-"""Makes the program's seven images, byte for byte the same every time:
+"""Makes the program's images, byte for byte the same every time:
 assets/1.png ... 6.png, each a small analog clock face showing the answer
-time of its sealed line on a 12-hour dial, and assets/icon.ico, a red seal
-with clock hands in 48, 32 and 16 px; and the same icon as the PNG files an
-installed desktop entry uses, packaging/icons/SIZE/yanmo.png. Plain Python,
-no libraries.
+of its sealed line in letters/yanmo.txt on a 12-hour dial, and
+assets/icon.ico, a red seal with clock hands in 48, 32 and 16 px; and the
+same icon as the PNG files an installed desktop entry uses,
+packaging/icons/SIZE/yanmo.png. Plain Python, no libraries.
 
-    python3 tools/mkassets.py
+    python3 tools/mkassets.py                  the tree's assets
+    python3 tools/mkassets.py LETTER OUTDIR    the assets of another letter,
+        for the build: the icon, 1.png ... 6.png and, where the reply's
+        answer reads otherwise than line 2's, 7.png (tools/letter.py)
+
+For the default letter, 4.png and 6.png read the same on a 12-hour dial.
 """
+import hashlib
 import math
 import os
 import struct
+import sys
 import zlib
 
-# picture  answer   (4.png and 6.png read the same on a 12-hour dial)
-CLOCKS = [(1, 18, 15),
-          (2, 20, 53),
-          (3, 21, 15),
-          (4, 6, 7),
-          (5, 0, 23),
-          (6, 18, 7)]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import letter  # noqa: E402
 CLOCKSIZE = 52
 ICONSIZES = [48, 32, 16]  # SDL2_image takes the first entry: the largest leads
 SAMPLES = 4  # per axis, for anti-aliasing
@@ -133,15 +135,43 @@ def write(path, data):
         f.write(data)
 
 
-def main():
+def clocks(path):
+    """(picture number, hour, minute) for each picture the letter needs."""
+    return [(n, t // 60, t % 60) for n, t in letter.pictures(letter.read(path))]
+
+
+def main(argv):
     top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    for n, h, m in CLOCKS:
-        write(os.path.join(top, "assets", "%d.png" % n), png(rasterise(CLOCKSIZE, clockshapes(CLOCKSIZE, h, m))))
+    if len(argv) not in (0, 2):
+        sys.exit("usage: mkassets.py [LETTER OUTDIR]")
+    path, out = argv if argv else (os.path.join(top, "letters", "yanmo.txt"), os.path.join(top, "assets"))
+    want = clocks(path)
+    # A build draws its letter's pictures again only when they, or this
+    # script, have changed.
+    with open(os.path.abspath(__file__), "rb") as f:
+        stamp = "%s %s\n" % (hashlib.sha256(f.read()).hexdigest(), want)
+    stampfile = out.rstrip("/") + ".stamp"
+    if argv and os.path.isdir(out):
+        try:
+            with open(stampfile) as f:
+                if f.read() == stamp:
+                    return
+        except OSError:
+            pass
+    if argv:
+        for old in os.listdir(out) if os.path.isdir(out) else []:
+            os.unlink(os.path.join(out, old))
+    for n, h, m in want:
+        write(os.path.join(out, "%d.png" % n), png(rasterise(CLOCKSIZE, clockshapes(CLOCKSIZE, h, m))))
     icons = [rasterise(s, iconshapes(s)) for s in ICONSIZES]
-    write(os.path.join(top, "assets", "icon.ico"), ico(icons))
+    write(os.path.join(out, "icon.ico"), ico(icons))
+    if argv:
+        with open(stampfile, "w") as f:
+            f.write(stamp)
+        return
     for size, rows in zip(ICONSIZES, icons):
         write(os.path.join(top, "packaging", "icons", str(size), "yanmo.png"), png(rows))
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])

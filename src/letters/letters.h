@@ -12,6 +12,7 @@ const int linex = 50, hintx = 470, clockx = 620;
 const int maxtremble = 2;               // px an opened line trembles by: its state
 
 // page.cpp
+extern const char lettertitle[];        // the window's and the page's title
 extern const char *const lettertexts[6], *const replytexts[6];
 extern const int letterys[6], replyys[6];
 extern SDL_Surface *letterheading, *replyheading;
@@ -30,7 +31,7 @@ extern int letterclicked[6];            // 0 dormant, 1 awake, 2 opened; also th
 extern int lettersolved[6];             // 1 once unsealed, for the rest of the run
 extern int letterfstsolvingtime[6][2];  // time of day the line was opened; -1 -1 for none
 extern int replyclicked, replysolved;
-extern SDL_Surface *letterhints[6][3], *replyhint, *ok, *clockimgs[6];
+extern SDL_Surface *letterhints[6][3], *replyhint, *ok, *clockimgs[7];  /* 7: the reply's own, if it has one */
 std::string hinttext(const int offset[2]);
 int triggerindex(int line, int h, int m);
 void startseals();

@@ -8,24 +8,11 @@ namespace yanmo {
 
 // The texts, in the order they are rendered. The headings are black in
 // smalltxtfnt with no box; every line is black in txtfnt on an opaque box of
-// its colour, exactly as large as the rendered text.
-static const char *const letterheadingtext = "萤萤来信：";
-static const char *const replyheadingtext = "砚舟回信：";
+// its colour, exactly as large as the rendered text. The title and the
+// texts come from the letter (letters/yanmo.txt unless the build names
+// another), which tools/letter.py writes out as these tables.
+#include "letter/page.inc"
 
-const char *const lettertexts[6] = {
-    "我还是单身，",
-    "但我愿陪你一生一世。",
-    "纵使时间缓缓递增，",
-    "纵使时间如同无穷，",
-    "哪怕是最后一分钟，",
-    "我也要说：“我爱你”。"};
-const char *const replytexts[6] = {
-    "立的flag要实现哦！因为——",
-    "我也爱着你。",
-    "新年的钟声敲响了，",              /* the reply's sealed line */
-    "让我们一起期待下一次相逢。",
-    "至于信背后的故事",
-    "就等时间去解开封印吧！"};
 /* line                                 0         1         2         3         4         5 */
 static const Uint32 letterboxes[6] = {0xF4F4F4, 0xF4F4F4, 0xF4F4F4, 0xF4F4F4, 0xF4F4F4, 0xF4F4F4};
 static const Uint32 replyboxes[6]  = {0xFAFAFA, 0xFAFAFA, 0xF4F4F4, 0xFAFAFA, 0xFAFAFA, 0xFAFAFA};
@@ -65,8 +52,10 @@ std::u32string programchars()
         addchars(chars, lettertexts[i]);
         addchars(chars, replytexts[i]);
     }
-    addchars(chars, hinttext(letterclocks[0][0]).c_str());  /* the hint's words */
-    addchars(chars, "0123456789");                            /* and its numbers */
+    for (int i = 0; i < 6; i++)                               /* each hint as drawn */
+        for (int j = 0; j < letterntimes[i]; j++)
+            addchars(chars, hinttext(letterclocks[i][j]).c_str());
+    addchars(chars, hinttext(replyclock).c_str());
     addchars(chars, oktext);
     return chars;
 }

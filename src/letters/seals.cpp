@@ -13,46 +13,22 @@
 
 namespace yanmo {
 
-/* line   trigger times                    hint offsets (h, min)            answer */
-/*  0     11:11                            7 4                              18:15  */
-/*  1     13:14                            7 39                             20:53  */
-/*  2     12:34, 23:45, 01:23              8 41, 21 30, 19 52               21:15  */
-/*  3     08:00, 16:00                     22 7, 14 7                       06:07  */
-/*  4     23:59                            0 24                             00:23  */
-/*  5     05:20, 05:21                     12 47, 12 46                     18:07  */
-/* reply  00:00                            9 15                             09:15  */
-const int letterntimes[6] = {1, 1, 3, 2, 1, 2};
-const int lettertimes[6][3][2] = {
-    {{11, 11}},
-    {{13, 14}},
-    {{12, 34}, {23, 45}, {1, 23}},
-    {{8, 0}, {16, 0}},
-    {{23, 59}},
-    {{5, 20}, {5, 21}}};
-const int letterclocks[6][3][2] = {
-    {{7, 4}},
-    {{7, 39}},
-    {{8, 41}, {21, 30}, {19, 52}},
-    {{22, 7}, {14, 7}},
-    {{0, 24}},
-    {{12, 47}, {12, 46}}};
-const int letteranswers[6][2] = {{18, 15}, {20, 53}, {21, 15}, {6, 7}, {0, 23}, {18, 7}};
-const int replytime[2] = {0, 0};
-const int replyclock[2] = {9, 15};
-const int replyanswer[2] = {9, 15};
+// The timetable, the hint's words and the badge come from the letter: the
+// tables below are written by tools/letter.py, with the timetable's rows
+// in a comment. Every time of day in them belongs to one line only, and no
+// answer is a trigger time: the solving rule asks which line a minute is
+// the answer of.
+#include "letter/seals.inc"
 
-const char *const hintformat = "时空乱流！时间慢了%d时%d分";  /* hours, then minutes of the offset */
-const char *const oktext = "已解封";
 static const Uint32 hintink = 0xFF0000, hintbox = 0xFFE0E0;
 static const Uint32 okink = 0x00FF00, okbox = 0xD0FFD0;
 static const char *const clockpath = "assets\\%d.png";     /* entry i is file i + 1 */
-static const int replyclockimg = 2;                        /* the reply shares 3.png */
 
 int letterclicked[6];
 int lettersolved[6];
 int letterfstsolvingtime[6][2];
 int replyclicked, replysolved;
-SDL_Surface *letterhints[6][3], *replyhint, *ok, *clockimgs[6];
+SDL_Surface *letterhints[6][3], *replyhint, *ok, *clockimgs[7];
 
 static bool sametime(const int t[2], int h, int m)
 {
@@ -79,8 +55,8 @@ static int answerline(int h, int m)
 
 std::string hinttext(const int offset[2])
 {
-    char text[64];
-    snprintf(text, sizeof text, hintformat, offset[0], offset[1]);
+    char text[256];
+    snprintf(text, sizeof text, hintformat, offset[hintfirst], offset[1 - hintfirst]);
     return text;
 }
 
@@ -106,6 +82,11 @@ void prepareseals()
         for (int j = 0; j < letterntimes[i]; j++)
             letterhints[i][j] = rendertext(txtfnt, hinttext(letterclocks[i][j]).c_str(),
                                            hintink, hintbox);
+    }
+    if (replyclockimg == 6) {     /* its answer reads otherwise than line 2's */
+        char path[32];
+        snprintf(path, sizeof path, clockpath, 7);
+        clockimgs[6] = loadimage(path);
     }
 }
 

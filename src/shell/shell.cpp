@@ -13,7 +13,7 @@
 
 namespace yanmo {
 
-static const char *const title = "雁·陌";
+static const char *const title = lettertitle;
 static const char *const fontfamily = "Microsoft yahei";
 static const char *const iconpath = "assets\\icon.ico";
 static const int txtsize = 40, smalltxtsize = 36;   /* point sizes */
