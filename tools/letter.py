@@ -120,7 +120,7 @@ def read(path):
             lines.append(last)
         else:                              # a seal, after the line it seals
             if last is None:
-                refuse(n, "a seal before any line: write it right after the line it seals")
+                refuse(n, "a seal must come right after the line it seals")
             part, i = len(parts) - 1, len(parts[-1]["lines"]) - 1
             if last["seal"]:
                 refuse(n, "a second seal for %s (its seal is on line %d)" % (where(part, i), last["seal"]["at"]))
