@@ -18,6 +18,7 @@ import sys
 import tempfile
 import time
 import zipfile
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
 import mkassets  # noqa: E402  (its PNG writer saves screenshots)
@@ -322,3 +323,51 @@ def assetcopy(names=None):
     d = tempfile.mkdtemp(prefix="yanmo-run-")
     shutil.copytree(os.path.join(SOURCE, "assets"), os.path.join(d, "assets"))
     return d
+
+
+def ttfimage(text, size, box, ink="000000"):
+    """The text as SDL2_ttf renders it, in ink on the box colour (tests/ttfrender.c,
+    TTFRENDER in the environment), with the tests' one font."""
+    fd, path = tempfile.mkstemp(suffix=".ppm")
+    os.close(fd)
+    try:
+        subprocess.run([os.environ["TTFRENDER"], "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", str(size),
+                        text, box, path, ink], check=True)
+        return Image.ppm(path)
+    finally:
+        os.unlink(path)
+
+
+def pictureon(path, page=(255, 255, 255)):
+    """One of our clock pictures (tools/mkassets.py writes RGBA rows, each
+    with filter 0) as it shows over the page's colour."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, idat, w, h = 8, b"", 0, 0
+    while at < len(data):
+        size = int.from_bytes(data[at:at + 4], "big")
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + size]
+        if kind == b"IHDR":
+            w, h = int.from_bytes(body[:4], "big"), int.from_bytes(body[4:8], "big")
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + size
+    raw = zlib.decompress(idat)
+    pixels = bytearray()
+    for y in range(h):
+        row = raw[y * (4 * w + 1) + 1:(y + 1) * (4 * w + 1)]
+        for x in range(w):
+            r, g, b, a = row[4 * x:4 * x + 4]
+            pixels += bytes(round((c * a + p * (255 - a)) / 255) for c, p in zip((r, g, b), page))
+    return Image(w, h, bytes(pixels))
+
+
+def largest(a, b):
+    """The largest difference of a channel between two images of one size."""
+    if (a.w, a.h) != (b.w, b.h):
+        return 255
+    return max((abs(x - y) for x, y in zip(a.pixels, b.pixels)), default=0)
+
+
+def crop(img, x, y, w, h):
+    return Image(w, h, img.region(x, y, x + w, y + h))
