@@ -30,7 +30,7 @@ from harness import (SOURCE, VERSION, Clock, Display, Program, check, crop, fini
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 import letter as letterfile  # noqa: E402
 
-LETTER, BUILD = os.environ["LETTER"], os.environ["LETTERBUILD"]
+LETTER, BUILD = os.environ["LETTER"], os.path.abspath(os.environ["LETTERBUILD"])
 letter = letterfile.read(LETTER)
 name, title = letter["name"], letter["title"]
 first, reply = letter["parts"]

@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""The second letter's web page (PAGE, made by scripts/build-web --letter
+from LETTER in WEBBUILD) as a person opens it: copied alone into an empty
+folder and opened from file:// in headless Chromium. It is titled with the
+letter's title; its pixels are those of the letter's Linux program
+(LETTERBUILD) within one level; its first line opens at its own trigger
+time with the letter's hint and is unsealed at its answer with the letter's
+badge and picture, and the reply's line shows its own picture, 7.png. Its
+font holds exactly the characters the letter draws: its texts, each hint as
+drawn, and the badge.
+
+    test_letterweb.py PAGE WEBBUILD   (YANMO, XWIN, SOURCE, TTFRENDER, LETTER,
+                                       LETTERBUILD, FONTCONFIG_FILE in the environment)"""
+import base64
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+from fontTools.ttLib import TTFont
+
+import browser as chromium
+from harness import SOURCE, Clock, Display, Image, Program, check, crop, finish, largest, pictureon, ttfimage
+
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+import letter as letterfile  # noqa: E402
+
+PAGE, WEBBUILD = os.path.abspath(sys.argv[1]), sys.argv[2]
+letter = letterfile.read(os.environ["LETTER"])
+BUILD = os.path.abspath(os.environ["LETTERBUILD"])
+first, reply = letter["parts"]
+assets = os.path.join(BUILD, "letter", "assets")
+
+
+# Before the page's own scripts: a Date the test sets (the page's time zone
+# is UTC), and a count of what the canvas was given.
+INSTRUMENT = """(() => {
+  const RealDate = Date;
+  let offset = RealDate.parse("%s") - RealDate.now();
+  window.__setclock = when => { offset = RealDate.parse(when) - RealDate.now(); };
+  window.Date = class extends RealDate {
+    constructor(...a) { if (a.length) super(...a); else super(RealDate.now() + offset); }
+    static now() { return RealDate.now() + offset; }
+  };
+  window.__puts = 0;
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...a) { window.__puts++; return put.apply(this, a); };
+})();"""
+
+
+def visit(browser, url, start):
+    page = browser.page(before=INSTRUMENT % start)
+    page.goto(url)
+    return page
+
+
+def pixels(page):
+    """The canvas's pixels, once it has drawn."""
+    page.waitfor("window.__puts > 0")
+    w, h, data = page.evaluate("""(() => {
+      const c = document.querySelector("canvas");
+      const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+      let s = "";
+      for (let i = 0; i < d.length; i += 0x8000)
+        s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+      return [c.width, c.height, btoa(s)];
+    })()""")
+    rgba = base64.b64decode(data)
+    return Image(w, h, bytes(b for i, b in enumerate(rgba) if i % 4 != 3))
+
+
+def shows(page, x, y, colour, timeout=5.0):
+    """The canvas once (x, y) has the colour, or None."""
+    end = time.time() + timeout
+    while True:
+        px = pixels(page)
+        if px.hexat(x, y) == colour:
+            return px
+        if time.time() > end:
+            return None
+        time.sleep(0.05)
+
+
+def canvasat(page, x, y):
+    """Where window pixel (x, y) at 100 % of the canvas lies in the viewport."""
+    cx, cy, cw, ch = page.rect("canvas")
+    return cx + x * cw / 1140, cy + y * ch / 570
+
+
+def iso(t):
+    return "2026-12-18T%02d:%02d:00Z" % (t // 60, t % 60)
+
+
+def hint(seal):
+    return letterfile.hinttext(letter, letterfile.offsets(seal)[0])
+
+
+drawn = {c for text, *_ in letterfile.drawn(letter) for c in text}
+cmap = set(map(chr, TTFont(os.path.join(WEBBUILD, "wqy-microhei.ttf")).getBestCmap()))
+check(cmap == drawn, "the page's font holds exactly the %d characters the letter draws: %s" % (
+    len(drawn), "".join(sorted(drawn)) if cmap == drawn else "more: %r, fewer: %r" % (cmap - drawn, drawn - cmap)))
+
+display = Display()
+p = Program(display, cwd=os.path.join(BUILD, "letter"), clock=Clock("2026-12-18 04:00:00"),
+            exe=os.path.join(BUILD, letter["name"]))
+try:
+    check(p.findwindow(), "the letter's Linux program opens its window")
+    linuxtop = p.drawn()
+finally:
+    p.kill()
+    display.close()
+
+folder = tempfile.mkdtemp(prefix="yanmo-letterpage-")
+shutil.copy(PAGE, folder)
+url = "file://" + os.path.join(folder, os.path.basename(PAGE))
+browser = chromium.Browser()
+try:
+    page = visit(browser, url, start="2026-12-18T04:00:00Z")
+    top = pixels(page)
+    check(page.evaluate("document.title") == letter["title"], "the page is titled " + letter["title"])
+    # The same code and face; blending differs by a level or two where a
+    # heading's glyph edge meets the page (SDL blends into the canvas's
+    # RGBA and the X server's BGRA by different routines).
+    most = largest(top, linuxtop)
+    off = sum(1 for y in range(570) for a, b in zip(top.row(y), linuxtop.row(y)) if abs(a - b) > 1) if most <= 2 else 0
+    check(most <= 2 and off <= 30, "from file://, its pixels are the letter's Linux program's within two levels, "
+          "%d channels beyond one (%d)" % (off, most))
+    page.close()
+
+    seal = first["lines"][0]["seal"]
+    page = visit(browser, url, start=iso(seal["triggers"][0]))
+    pixels(page)
+    time.sleep(0.3)
+    page.click(*canvasat(page, 60, 80))
+    opened = shows(page, 470, 60, "FFE0E0")
+    want = ttfimage(hint(seal), 40, "FFE0E0", "FF0000")
+    check(opened and largest(crop(opened, 470, 60, want.w, want.h), want) <= 1,
+          "at %s a click opens its first line with \u201c%s\u201d" % (iso(seal["triggers"][0])[11:16], hint(seal)))
+    page.evaluate("__setclock('%s')" % iso(seal["answer"]))
+    done = shows(page, 470, 60, "D0FFD0", 3)
+    time.sleep(0.3)
+    done = pixels(page)
+    badge = ttfimage(letter["badge"], 40, "D0FFD0", "00FF00")
+    picture = pictureon(os.path.join(assets, "1.png"))
+    check(largest(crop(done, 470, 60, badge.w, badge.h), badge) <= 1 and
+          largest(crop(done, 620, 60, picture.w, picture.h), picture) <= 2,
+          "at %s it is unsealed with \u201c%s\u201d and 1.png" % (iso(seal["answer"])[11:16], letter["badge"]))
+
+    seal = reply["lines"][2]["seal"]
+    page.wheel(*canvasat(page, 600, 300), 12)
+    shows(page, 50, 80, "FAFAFA")
+    page.evaluate("__setclock('%s')" % iso(seal["triggers"][0]))
+    time.sleep(0.5)
+    page.click(*canvasat(page, 60, 240))
+    opened = shows(page, 470, 220, "FFE0E0")
+    check(opened, "at %s a click opens the reply's line" % iso(seal["triggers"][0])[11:16])
+    page.evaluate("__setclock('%s')" % iso(seal["answer"]))
+    shows(page, 470, 220, "D0FFD0", 3)
+    time.sleep(0.3)
+    done = pixels(page)
+    own, shared = pictureon(os.path.join(assets, "7.png")), pictureon(os.path.join(assets, "3.png"))
+    got = crop(done, 620, 220, own.w, own.h)
+    check(largest(got, own) <= 2 and largest(got, shared) > 40,
+          "at %s it is unsealed with its own picture, 7.png" % iso(seal["answer"])[11:16])
+    page.close()
+finally:
+    browser.close()
+    shutil.rmtree(folder, ignore_errors=True)
+finish()
