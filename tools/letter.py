@@ -396,6 +396,7 @@ def pageinc(letter):
     out = ["// Made by tools/letter.py from %s: edit the letter, not this." % base]
     first, reply = letter["parts"]
     out.append("const char lettertitle[] = %s;" % cstring(letter["title"]))
+    out.append("const char lettername[] = %s;" % cstring(letter["name"]))
     out.append("static const char *const letterheadingtext = %s;" % cstring(first["heading"]))
     out.append("static const char *const replyheadingtext = %s;" % cstring(reply["heading"]))
     out.append("")

@@ -13,6 +13,7 @@ const int maxtremble = 2;               // px an opened line trembles by: its st
 
 // page.cpp
 extern const char lettertitle[];        // the window's and the page's title
+extern const char lettername[];         // the program's file and package name
 extern const char *const lettertexts[6], *const replytexts[6];
 extern const int letterys[6], replyys[6];
 extern SDL_Surface *letterheading, *replyheading;

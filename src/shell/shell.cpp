@@ -46,7 +46,7 @@ static int nimages;
 void die(const std::string &what, const char *why)
 {
     std::string message = why && *why ? what + ": " + why : what;
-    fprintf(stderr, "yanmo: %s\n", message.c_str());
+    fprintf(stderr, "%s: %s\n", lettername, message.c_str());
     showerror(title, message.c_str());
     exit(1);
 }

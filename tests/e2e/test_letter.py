@@ -7,7 +7,7 @@ its own minutes: its first line wakes at its trigger time, a click opens it
 with the letter's hint for that offset, and at its answer it is unsealed with
 the letter's badge and the clock picture drawn for that answer; the reply's
 line, whose answer reads otherwise on the dial than line 2's, shows a
-picture of its own, 7.png. Installed, it is NAME with its assets in
+picture of its own, 7.png, without which it stops, naming it. Installed, it is NAME with its assets in
 share/NAME and a .desktop entry with the title; packaged, its .deb and .run
 are named for it, and share no file with the first letter's (PACKAGES):
 the two install side by side.
@@ -131,6 +131,25 @@ try:
           "at %s it is unsealed, with the badge and 1.png" % hhmm(seal["answer"])[-8:-3])
     p.requestclose()
     check(p.wait(5) == 0, "a close request ends it")
+finally:
+    p.kill()
+
+# Without its own picture it stops, as without any other asset.
+lacking = tempfile.mkdtemp(prefix="yanmo-letter-")
+atexit.register(shutil.rmtree, lacking, ignore_errors=True)
+shutil.copytree(assets, os.path.join(lacking, "assets"))
+os.unlink(os.path.join(lacking, "assets", "7.png"))
+p = Program(display, cwd=lacking, clock=clock, exe=exe)
+try:
+    box = wait(lambda: [w for w, size in p.toplevels().items() if size != p.size and
+                        '"%s"' % title in p.x("xprop", "-id", str(w), "_NET_WM_NAME").stdout], 10)
+    check(box, "without 7.png it shows a message box titled " + title)
+    for w in box or []:
+        p.requestclose(w)
+    status = p.wait(10)
+    err = getattr(p, "stderr", "")
+    check(status not in (None, 0) and err.startswith(name + ": ") and "assets/7.png" in err,
+          "and ends with status %s, naming itself and assets/7.png: %s" % (status, err.strip()))
 finally:
     p.kill()
 
