@@ -17,9 +17,15 @@ target_compile_definitions(yanmolib PRIVATE YANMO_WEBFONT="${YANMO_WEBFONT}")
 
 set_target_properties(yanmo PROPERTIES SUFFIX .js)
 set(webfont ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_WEBFONT})
+# Each asset on its own, in the letter's order: a directory would be
+# embedded in the order its file system lists it, which differs from one
+# file system to another.
+set(embedded "")
+foreach(file ${YANMO_ASSETFILES})
+  list(APPEND embedded "SHELL:--embed-file ${YANMO_ASSETS}/${file}@assets/${file}")
+endforeach()
 target_link_options(yanmo PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1
-  "SHELL:--embed-file ${YANMO_ASSETS}@assets"
-  "SHELL:--embed-file ${webfont}@${YANMO_WEBFONT}")
+  ${embedded} "SHELL:--embed-file ${webfont}@${YANMO_WEBFONT}")
 set_property(TARGET yanmo APPEND PROPERTY LINK_DEPENDS ${assetfiles} ${webfont})
 
 # The characters come from the program itself, run under node: the
