@@ -36,6 +36,7 @@ int triggerindex(int line, int h, int m);
 void startseals();
 void prepareseals();
 void sealupdate();
+void playminutes(int h, int m, int n);
 const int npagestate = 15;             // yscroll and the seven states and solved flags
 void pagestate(int state[npagestate]);
 int tremblinglines(SDL_Surface *lines[7], SDL_Point rests[7]);

@@ -40,6 +40,8 @@ void frame();                     // main.cpp: one frame, steps 1 to 10
 
 // loop.cpp
 void followscale();
+int minutesslept(int from, int to, long long wallgap, long long upgap, int unseen);
+void catchup();
 void readpointer(SDL_Point *at);
 void handleevent(const SDL_Event &e);
 void completeclick();
@@ -73,6 +75,8 @@ std::string nativepath(const char *path);
 double displayscale();
 void localclock(int *h, int *m);
 long long nowms();
+long long uptimems();             // a clock that goes on while the machine sleeps
+int unseen();                     // 1: hidden since the last call, so it may have slept unclocked
 const void *findfont(const char *family, const std::u32string &chars, size_t *size,
                      long *index, std::string *found);
 void closefont(const void *data, size_t size);

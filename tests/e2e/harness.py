@@ -127,22 +127,26 @@ class Display:
 
 
 class Clock:
-    """The local time the program sees; set() changes it while it runs."""
+    """The local time the program sees; set() changes it while it runs.
+    It stands still at the time set, or with moving it runs on from there;
+    with uptime too, the clocks that count from boot jump with it, as they
+    do across a suspend (set it forward only, then)."""
 
-    def __init__(self, when="2026-12-18 10:00:00"):
+    def __init__(self, when="2026-12-18 10:00:00", moving=False, uptime=False):
         self.dir = tempfile.mkdtemp(prefix="yanmo-clock-")
         self.file = os.path.join(self.dir, "now")
+        self.moving, self.uptime = moving or uptime, uptime
         self.set(when)
 
     def set(self, when):
         tmp = self.file + ".new"
         with open(tmp, "w") as f:
-            f.write(when + "\n")
+            f.write(("@" if self.moving else "") + when + "\n")
         os.replace(tmp, self.file)  # atomic: the program never reads half a time
 
     def env(self):
         return {"LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": self.file,
-                "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+                "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "0" if self.uptime else "1"}
 
 
 class Program:
