@@ -46,12 +46,14 @@ static EM_BOOL ondisplay(double now, void *)
 
 // Input on the page, the page shown or hidden, or its scale changed: the
 // frame comes now (or 1/120 s after the previous one), not at the minute,
-// nor at an animation frame a hidden page never gets.
-extern "C" EMSCRIPTEN_KEEPALIVE void wakeframes()
+// nor at an animation frame a hidden page never gets. A page resumed from
+// frozen (resumed = 1) may not get the animation frame it asked for
+// before, either.
+extern "C" EMSCRIPTEN_KEEPALIVE void wakeframes(int resumed)
 {
     if (waiting == 1)
         emscripten_clear_timeout(pending);
-    else if (waiting == 2 && hidden())
+    else if (waiting == 2 && (resumed || hidden()))
         emscripten_cancel_animation_frame(pending);
     else
         return;
@@ -72,7 +74,8 @@ void runframes()
     // A resized window, a zoom or a screen of another density changes the
     // canvas's scale: the next frame draws at the new one.
     EM_ASM({
-        const wake = () => Module._wakeframes();
+        const wake = () => Module._wakeframes(0);
+        document.addEventListener("resume", () => Module._wakeframes(1));
         for (const type of ["mousedown", "mouseup", "wheel", "touchstart", "touchmove", "touchend",
                             "touchcancel", "visibilitychange"])
             document.addEventListener(type, wake, true);
