@@ -29,7 +29,8 @@ leaves nothing.
     test_windows.py YANMO.EXE   (XWIN and SOURCE in the environment)
 
 Wine's clock is the real one, so a line may tremble: every check looks
-where a tremble cannot reach."""
+where a tremble cannot reach. The puzzle is played in a time zone whose
+local time is 11:11: line 0 trembles and a click opens it."""
 import atexit
 import os
 import re
@@ -39,6 +40,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 try:
     import pefile
@@ -266,6 +268,26 @@ try:
     moved = wait(lambda: (lambda s: s if s and all(strip(s, y) == strip(top, y + 40) for y in range(530))
                           else None)(p.shot()), 5)
     check(moved, "a wheel step moves the page up by 40 px")
+    p.requestclose()
+    check(p.wait(20) == 0, "a close request ends it with status 0")
+finally:
+    p.kill()
+
+# The puzzle on Wine's clock, which is the real one, in a time zone whose
+# local time is 11:11: line 0 wakes, and a click while it trembles opens it
+# with its hint. Started early in a minute, so that the whole of it is ahead.
+if time.time() % 60 > 15:
+    time.sleep(61 - time.time() % 60)
+utc = time.gmtime()
+east = (11 * 60 + 11 - utc.tm_hour * 60 - utc.tm_min) % 1440
+p = Program(display, cwd=elsewhere, exe=["wine", exe], env={**cjk.env, "TZ": "YAN-%02d:%02d" % divmod(east, 60)})
+try:
+    check(p.findwindow(60), "started at 11:11 local time, the window opens")
+    def line0():
+        return len({s.region(48, 58, 472, 122) for s in [p.shot() for _ in range(4)]}) > 1
+    check(wait(line0, 20), "line 0 trembles")
+    p.click(60, 80)
+    check(p.drawn(470, 60, "FFE0E0", 10), "a click while it trembles opens it: its hint at (470, 60)")
     p.requestclose()
     check(p.wait(20) == 0, "a close request ends it with status 0")
 finally:
