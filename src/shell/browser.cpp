@@ -79,7 +79,7 @@ void runframes()
         for (const type of ["mousedown", "mouseup", "wheel", "touchstart", "touchmove", "touchend",
                             "touchcancel", "visibilitychange"])
             document.addEventListener(type, wake, true);
-        // unseen() asks whether the page was hidden since the previous frame.
+        // unseen() (platform_web.cpp) asks whether the page was hidden since the previous frame.
         document.addEventListener("visibilitychange", () => { if (document.hidden) Module.washidden = true; });
         addEventListener("resize", wake);
         const density = () => matchMedia("(resolution: " + devicePixelRatio + "dppx)")

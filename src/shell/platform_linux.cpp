@@ -1,6 +1,7 @@
 // The platform layer on Linux: the desktop's scale, the clock that counts
 // suspends, the system font, looked up by family name through fontconfig,
-// and the message box of a failed start. Asset paths and the local clock are in posix.cpp.
+// and the message box of a failed start. Asset paths and the local clock
+// are in posix.cpp.
 #include "shell/shell.h"
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>

@@ -1,6 +1,6 @@
 // The platform layer in a web browser (emscripten): the canvas's scale, the
-// page's own clock, the font shipped with the page and a failed start's
-// message shown in the page. Paths and the
+// page's own clock and whether it was hidden, the font shipped with the
+// page and a failed start's message shown in the page. Paths and the local
 // clock are in posix.cpp (the C library follows the page's Date and time
 // zone); browser.cpp runs the frames.
 #include "shell/shell.h"
@@ -23,7 +23,7 @@ double displayscale()
 }
 
 // performance.now(): it goes on while the page is frozen, though perhaps
-// not while a phone sleeps (browser.cpp's unseen() covers that).
+// not while a phone sleeps (unseen() covers that).
 long long uptimems()
 {
     return (long long)emscripten_get_now();

@@ -1,5 +1,6 @@
 // The platform layer on Windows: asset paths as written, the screen's scale,
-// the local clock, the clock that counts sleep, and the system font, looked up by family name through GDI.
+// the local clock, the clock that counts sleep, and the system font, looked
+// up by family name through GDI.
 #include "shell/shell.h"
 #include <cstdlib>
 #include <cstring>
