@@ -50,16 +50,31 @@ def nofonts(d):
         f.write('<?xml version="1.0"?>\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n' % d)
 
 
-# row                               what it does to a copy of the assets   environment             the message names
-ROWS = ([("missing " + n, missing(n), {}, "assets/" + n) for n in FILES] +
-        [("truncated " + n, truncated(n), {}, "assets/" + n) for n in FILES] +
-        [("not an image: " + n, notanimage(n), {}, "assets/" + n) for n in FILES] +
-        [("assets is a file", assetsisafile, {}, "assets/icon.ico"),
-         ("no font with the glyphs", nofonts, {"FONTCONFIG_FILE": "fonts.conf"}, "no installed font"),
-         ("no display", lambda d: None, {"DISPLAY": None}, "cannot start the video system")])
+# The message says what is wrong in Chinese, then in English, each line
+# naming it: the file, or what is missing.
+LOAD = "无法载入图片 %s/assets/%s", "cannot load %s/assets/%s"
+NOFONT = "没有一个已安装的字体含有程序的汉字", "no installed font has the program's Chinese characters"
+NODISPLAY = "无法启动图形系统", "cannot start the video system"
+
+# row                               what it does to a copy of the assets   environment             Chinese, English
+ROWS = ([("missing " + n, missing(n), {}, LOAD, n) for n in FILES] +
+        [("truncated " + n, truncated(n), {}, LOAD, n) for n in FILES] +
+        [("not an image: " + n, notanimage(n), {}, LOAD, n) for n in FILES] +
+        [("assets is a file", assetsisafile, {}, LOAD, "icon.ico"),
+         ("no font with the glyphs", nofonts, {"FONTCONFIG_FILE": "fonts.conf"}, NOFONT, None),
+         ("no display", lambda d: None, {"DISPLAY": None}, NODISPLAY, None)])
+
+
+def said(err, message, d, name):
+    """Whether stderr says the message, the Chinese line first, then the English."""
+    zh, en = (m % (os.path.realpath(d), name) if name else m for m in message)
+    lines = err.splitlines()
+    return (len(lines) >= 2 and lines[-2].startswith("yanmo: " + zh) and
+            lines[-1].startswith("yanmo: " + en))
+
 
 display = Display()
-for name, damage, env, names in ROWS:
+for name, damage, env, message, file in ROWS:
     d = tempfile.mkdtemp(prefix="yanmo-fault-")
     shutil.copytree(os.path.join(SOURCE, "assets"), os.path.join(d, "assets"))
     damage(d)
@@ -75,8 +90,8 @@ for name, damage, env, names in ROWS:
     err = getattr(p, "stderr", "")
     p.kill()
     left = [w for w in p.toplevels() if '"雁·陌"' in p.x("xprop", "-id", str(w), "_NET_WM_NAME").stdout]
-    ok = (box or nodisplay) and status is not None and status > 0 and names in err and not left
-    check(ok, "%-26s status %-4s %s" % (name, status, err.strip().splitlines()[-1] if err.strip() else "(no message)"))
+    ok = (box or nodisplay) and status is not None and status > 0 and said(err, message, d, file) and not left
+    check(ok, "%-26s status %-4s %s" % (name, status, " / ".join(err.strip().splitlines()[-2:]) or "(no message)"))
     shutil.rmtree(d, ignore_errors=True)
 
 

@@ -180,9 +180,10 @@ def shortcut(what, prefix, lnk, target):
         p.kill()
 
 
-def fails(what, prefix, program, message):
+def fails(what, prefix, program, message, chinese):
     """The program shows a message box and, once it is closed, ends with a
-    non-zero status, saying message on stderr."""
+    non-zero status, saying on stderr what the box says: the message in
+    Chinese first, then in English."""
     p = prefix.program(program)
     try:
         box = p.messagebox(60)
@@ -192,7 +193,8 @@ def fails(what, prefix, program, message):
         status = p.wait(20)
         check(status not in (None, 0), what + ": and ends with a non-zero status (%s)" % status)
         err = getattr(p, "stderr", "").strip()
-        check(message in err, what + ": saying " + message + ": " + err)
+        check(chinese in err and message in err and err.index(chinese) < err.index(message),
+              what + ": saying " + chinese + ", then " + message + ": " + err)
     finally:
         p.kill()
 
@@ -435,10 +437,10 @@ check(not left and not os.path.exists(cjk.drive(installdir)),
 check(cjk.run("wine", "reg", "query", uninstkey).returncode != 0, "and the Add/Remove Programs entry")
 
 latin = Prefix("latin", "/usr/share/fonts/truetype/dejavu")
-fails("with only Latin fonts", latin, exe, "no installed font has the program's Chinese characters")
+NOFONT = ("no installed font has the program's Chinese characters", "没有一个已安装的字体含有程序的汉字")
+fails("with only Latin fonts", latin, exe, *NOFONT)
 before = set(os.listdir(latin.temp))
-fails("the portable exe with only Latin fonts", latin, portable,
-      "no installed font has the program's Chinese characters")
+fails("the portable exe with only Latin fonts", latin, portable, *NOFONT)
 check(wait(lambda: not latin.programs(), 20) and not unpacked(latin, before),
       "and leaves no process and nothing in %%TEMP%%: %s, %s" % (latin.programs(), unpacked(latin, before)))
 
