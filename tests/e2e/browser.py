@@ -26,7 +26,11 @@ def chromium():
 
 
 class Browser:
-    def __init__(self):
+    def __init__(self, scale=None):
+        """scale: the screen's own device pixels to a CSS pixel, as a desktop
+        set to 125 % or 150 % has it (not emulated: the page lays out on
+        the device's pixels as it does on such a screen)."""
+        self.scale = scale
         self.profile = tempfile.mkdtemp(prefix="yanmo-chromium-")
         tobrowser, self.out = os.pipe()
         self.inp, frombrowser = os.pipe()
@@ -37,6 +41,8 @@ class Browser:
         flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
                  "--user-data-dir=" + self.profile]
+        if scale:
+            flags.append("--force-device-scale-factor=%g" % scale)
         if os.geteuid() == 0:
             flags.append("--no-sandbox")   # Chromium refuses to start as root without it
         self.proc = subprocess.Popen([chromium()] + flags + ["about:blank"], preexec_fn=pipes, pass_fds=(3, 4),
@@ -79,7 +85,7 @@ class Browser:
         for domain in ("Page", "Runtime", "Network"):
             page.call(domain + ".enable")
         page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                  deviceScaleFactor=scale or (3 if phone else 1), mobile=phone)
+                  deviceScaleFactor=scale or (3 if phone else 0 if self.scale else 1), mobile=phone)
         if phone:
             page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
         page.call("Emulation.setTimezoneOverride", timezoneId=timezone)
