@@ -74,7 +74,7 @@ void runframes()
     // A resized window, a zoom or a screen of another density changes the
     // canvas's scale: the next frame draws at the new one.
     EM_ASM({
-        const wake = () => Module._wakeframes();
+        const wake = Module.wake = () => Module._wakeframes();
         for (const type of ["mousedown", "mouseup", "wheel", "touchstart", "touchmove", "touchend",
                             "touchcancel", "visibilitychange"])
             document.addEventListener(type, wake, true);

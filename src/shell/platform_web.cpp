@@ -12,8 +12,11 @@ namespace yanmo {
 // and counts them), or else its width on the page in CSS pixels times the
 // device's pixels to one (a high-density screen, the browser's zoom).
 // A browser emulating a density (DevTools) counts the device box at its
-// own, and is not believed where the two disagree.
+// own, and is not believed where the two disagree; nor does it say that
+// the density changed, so the canvas is placed again when it has.
 EM_JS(double, canvasscale, (int width), {
+    if (Module.place && Module.placedratio != devicePixelRatio)
+        Module.place();
     const css = Math.round(Module.canvas.getBoundingClientRect().width * devicePixelRatio);
     const shown = Math.abs(Module.shownwidth - css) <= 1 ? Module.shownwidth : css;
     return shown > 0 ? shown / width : 0;

@@ -176,6 +176,43 @@ class Page:
             self.mouse("mouseWheel", x, y, deltaX=0, deltaY=100 if notches > 0 else -100)
             time.sleep(0.03)
 
+    # key: DOM key name, code, Windows key code, the text it types
+    KEYS = {"Tab": ("Tab", 9, ""), "Enter": ("Enter", 13, "\r"), " ": ("Space", 32, " "),
+            "ArrowUp": ("ArrowUp", 38, ""), "ArrowDown": ("ArrowDown", 40, ""), "PageUp": ("PageUp", 33, ""),
+            "PageDown": ("PageDown", 34, ""), "Home": ("Home", 36, ""), "End": ("End", 35, "")}
+
+    def key(self, name, shift=False):
+        """Presses and releases a key (name as the DOM's KeyboardEvent.key), with Shift held if shift."""
+        code, number, text = self.KEYS[name]
+        mods = 8 if shift else 0
+        if shift:
+            self.call("Input.dispatchKeyEvent", type="rawKeyDown", key="Shift", code="ShiftLeft",
+                      windowsVirtualKeyCode=16, modifiers=8)
+        down = dict(type="keyDown", text=text) if text else dict(type="rawKeyDown")
+        self.call("Input.dispatchKeyEvent", key=name, code=code, windowsVirtualKeyCode=number, modifiers=mods, **down)
+        self.call("Input.dispatchKeyEvent", type="keyUp", key=name, code=code, windowsVirtualKeyCode=number,
+                  modifiers=mods)
+        if shift:
+            self.call("Input.dispatchKeyEvent", type="keyUp", key="Shift", code="ShiftLeft", windowsVirtualKeyCode=16)
+
+    def axtree(self):
+        """The page's accessibility tree as a screen reader gets it: (role,
+        name) of each node that is not ignored, in the tree's order."""
+        self.call("Accessibility.enable")
+        nodes = self.call("Accessibility.getFullAXTree")["nodes"]
+        byid = {n["nodeId"]: n for n in nodes}
+        order = []
+
+        def walk(n):
+            if not n.get("ignored"):
+                order.append((n.get("role", {}).get("value"), n.get("name", {}).get("value", ""),
+                              {p["name"]: p["value"].get("value") for p in n.get("properties", [])}))
+            for c in n.get("childIds", []):
+                if c in byid:
+                    walk(byid[c])
+        walk(nodes[0])
+        return order
+
     def touch(self, kind, x=None, y=None):
         points = [] if kind == "touchEnd" else [{"x": x, "y": y}]
         self.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
@@ -191,6 +228,10 @@ class Page:
             time.sleep(0.03)
             self.touch("touchMove", x, y0 + (y1 - y0) * k / steps)
         self.touch("touchEnd")
+
+    def shot(self):
+        """The whole viewport as the screen shows it, in device pixels: PNG."""
+        return base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
 
     def screenshot(self, path, selector="canvas"):
         x, y, w, h = self.rect(selector)
