@@ -132,6 +132,27 @@ def scrolls(page, yscroll, timeout=5.0):
     return True
 
 
+def overlines(page, px, yscroll):
+    """The lines whose element in the layer does not stand over the line's
+    rectangle as the canvas (at 100 %) shows it: from the top left corner
+    of its box, one pixel wider and taller than the box. Lines the window
+    does not show whole are left out; returns the others that are wrong."""
+    cx, cy, _, _ = page.rect("canvas")
+    boxes = page.evaluate("[...document.querySelectorAll('#layer p, #layer button')]"
+                          ".map(e => (r => [r.x, r.y, r.width, r.height])(e.getBoundingClientRect()))")
+    wrong = []
+    for n, (y, colour, box) in enumerate(zip(LINEYS, LINEBOXES, boxes)):
+        top = y + yscroll
+        if top < 0 or top + 60 > H:
+            continue
+        w = next(w for w in range(W - 50) if px.hexat(50 + w, top) != colour)
+        h = next(h for h in range(H - top) if px.hexat(50, top + h) != colour)
+        want = [cx + 50, cy + top, w + 1, h + 1]
+        if any(abs(a - b) > 0.5 for a, b in zip(box, want)):
+            wrong.append((n, box, want))
+    return wrong if len(boxes) == 12 else ["%d elements" % len(boxes)]
+
+
 def sealnames(page):
     """The seven sealed lines' names in the accessibility tree, in its order."""
     return [name for role, name, _ in page.axtree() if role == "button"]
@@ -189,6 +210,13 @@ def tree():
         check(len(live) == 1 and live[0]["live"] == "polite", "one live region, polite: %s" % live)
         lang = page.evaluate("[document.documentElement.lang, getComputedStyle(document.getElementById('layer')).color]")
         check(lang == ["zh-CN", "rgba(0, 0, 0, 0)"], "the page is zh-CN, and the layer's text is not drawn: %s" % lang)
+        # Each line's element stands over its rectangle, and follows the page.
+        for keys, yscroll in (([], 0), (["End"], -480)):
+            for k in keys:
+                page.key(k)
+            check(scrolls(page, yscroll), "the page at %d" % yscroll)
+            wrong = overlines(page, pixels(page), yscroll)
+            check(wrong == [], "at %d each whole line's element stands over its rectangle: %s" % (yscroll, wrong))
         # An excerpt of the tree, for the record.
         print("      " + "\n      ".join("%s %r" % (role, name) for role, name, _ in nodes
                                          if role in ("image", "heading", "button", "paragraph", "main"))[:1200])
@@ -258,6 +286,11 @@ def keyboard(b, name):
     ring = page.evaluate("getComputedStyle(document.activeElement).outlineStyle")
     check(ring == "solid", say("the focused line has a focus ring: %s" % ring))
     check(scrolls(page, -200), say("Tab to the reply's line scrolls the page until the whole line shows"))
+    if hasattr(page, "shot"):
+        x, y, w, h = page.rect("#layer button:focus")
+        shot = Image.png(page.shot())
+        check([shot.hexat(int(x) - 3, int(y + h / 2)), shot.hexat(int(x + w / 2), int(y) - 3)] == ["1565C0"] * 2,
+              say("its focus ring shows around its rectangle, on the screen"))
     back = []
     for _ in range(6):
         page.key("Tab", shift=True)
