@@ -193,8 +193,10 @@ def fails(what, prefix, program, message, chinese):
         status = p.wait(20)
         check(status not in (None, 0), what + ": and ends with a non-zero status (%s)" % status)
         err = getattr(p, "stderr", "").strip()
-        check(chinese in err and message in err and err.index(chinese) < err.index(message),
-              what + ": saying " + chinese + ", then " + message + ": " + err)
+        lines = err.splitlines()
+        zh = next((n for n, line in enumerate(lines) if chinese in line), None)
+        check(zh is not None and any(message in line for line in lines[zh + 1:]),
+              what + ": saying " + chinese + ", then on a line of its own " + message + ": " + err)
     finally:
         p.kill()
 
@@ -427,7 +429,7 @@ for field, want in [("DisplayName", name), ("DisplayVersion", version), ("Publis
 alone = os.path.join(scratch, "alone")
 os.mkdir(alone)
 shutil.copy(exe, alone)
-fails("without its assets", cjk, os.path.join(alone, "yanmo.exe"), "assets\\icon.ico")
+fails("without its assets", cjk, os.path.join(alone, "yanmo.exe"), "assets\\icon.ico", "无法载入图片")
 
 cjk.run("wine", installdir + r"\uninstall.exe", "/S")
 left = put & cjk.files()
