@@ -1,7 +1,8 @@
 // The application shell: start-up (window, fonts, icon) and shutdown in
 // shell.cpp; the input rules and what a frame presents in loop.cpp; how
 // frames are run, paced and presented on a desktop (desktop.cpp) or in a
-// browser (browser.cpp); the platform layer. main.cpp runs them in order.
+// browser (browser.cpp), where the page also has an accessible layer
+// (access.cpp); the platform layer. main.cpp runs them in order.
 #pragma once
 #include <SDL.h>
 #include <SDL_ttf.h>
