@@ -210,6 +210,13 @@ def tree():
         check(len(live) == 1 and live[0]["live"] == "polite", "one live region, polite: %s" % live)
         lang = page.evaluate("[document.documentElement.lang, getComputedStyle(document.getElementById('layer')).color]")
         check(lang == ["zh-CN", "rgba(0, 0, 0, 0)"], "the page is zh-CN, and the layer's text is not drawn: %s" % lang)
+        # At rest the layer draws nothing: the screen shows the canvas's pixels, white around it.
+        px, shot = pixels(page), Image.png(page.shot())
+        x, y, _, _ = page.rect("canvas")
+        fromcanvas, _ = comparescreen(shot, px, (round(x), round(y)))
+        white = all(shot.row(r) == b"\xff" * 3 * shot.w for r in range(0, round(y)))
+        check(fromcanvas == 0 and white, "at rest the screen shows the canvas's own pixels, %d differ, "
+              "and the white page above it" % fromcanvas)
         # Each line's element stands over its rectangle, and follows the page.
         for keys, yscroll in (([], 0), (["End"], -480)):
             for k in keys:
