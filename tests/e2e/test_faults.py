@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The fault table: every way the program can fail to start, one row each.
-A row passes when the program shows a message naming what is wrong (on
-standard error, and in a message box where there is a display), exits with
+A row passes when the program shows a message naming what is wrong, in
+Chinese and then in English (on standard error, and in a message box of
+two lines where there is a display), exits with
 a non-zero status of its own (not a signal: no crash, no core dump) and
 leaves no window behind.
 
@@ -73,6 +74,19 @@ def said(err, message, d, name):
             lines[-1].startswith("yanmo: " + en))
 
 
+def textlines(shot):
+    """The bands of rows that hold light text in the message box (SDL's
+    light on dark), top to bottom: the message's lines, then its button's."""
+    bands, before = [], False
+    for y in range(shot.h if shot else 0):
+        row = shot.row(y)
+        text = any(min(row[i:i + 3]) > 0x90 for i in range(0, len(row), 3))
+        if text and not before:
+            bands.append(y)
+        before = text
+    return bands
+
+
 display = Display()
 for name, damage, env, message, file in ROWS:
     d = tempfile.mkdtemp(prefix="yanmo-fault-")
@@ -84,13 +98,16 @@ for name, damage, env, message, file in ROWS:
         env["WAYLAND_DISPLAY"] = None
     p = Program(display, cwd=d, env=env)
     box = None if nodisplay else p.messagebox(15)
+    # The box shows the message in two lines, Chinese and English, above its button.
+    lines = wait(lambda: len(textlines(p.shot(box))) == 3, 5) if box else None
     if box:
         p.requestclose(box)  # the user dismisses it
     status = p.wait(15)
     err = getattr(p, "stderr", "")
     p.kill()
     left = [w for w in p.toplevels() if '"雁·陌"' in p.x("xprop", "-id", str(w), "_NET_WM_NAME").stdout]
-    ok = (box or nodisplay) and status is not None and status > 0 and said(err, message, d, file) and not left
+    ok = ((box and lines) or nodisplay) and status is not None and status > 0 and said(err, message, d, file) \
+        and not left
     check(ok, "%-26s status %-4s %s" % (name, status, " / ".join(err.strip().splitlines()[-2:]) or "(no message)"))
     shutil.rmtree(d, ignore_errors=True)
 
