@@ -293,6 +293,8 @@ def keyboard(b, name):
     ring = page.evaluate("getComputedStyle(document.activeElement).outlineStyle")
     check(ring == "solid", say("the focused line has a focus ring: %s" % ring))
     check(scrolls(page, -200), say("Tab to the reply's line scrolls the page until the whole line shows"))
+    check(page.evaluate("[scrollX, scrollY, document.getElementById('stage').scrollTop]") == [0, 0, 0] and
+          page.rect("canvas") == [70, 75, W, H], say("the browser scrolls nothing itself to show the focused line"))
     if hasattr(page, "shot"):
         x, y, w, h = page.rect("#layer button:focus")
         shot = Image.png(page.shot())
