@@ -44,8 +44,10 @@ EM_JS(void, startlayer, (), {
     layer.append(title, page);
     Module.layer = { page, seals: [], yscroll: 0, want: 0 };
     const L = Module.layer;
-    // Wheel steps that bring the whole of a line into the window, counted
-    // from the scroll the program will have once the steps sent are taken.
+    // Wheel steps that bring the whole of a line into the window (570 px
+    // high), counted from the scroll the program will have once the steps
+    // sent are taken. The rules of loop.cpp keep it from 0 to -480 in steps
+    // of 40; so does this, so that it sends no step they would refuse.
     L.view = k => {
         const s = L.seals[k];
         let want = L.want;
