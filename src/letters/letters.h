@@ -14,6 +14,7 @@ const int maxtremble = 2;               // px an opened line trembles by: its st
 // page.cpp
 extern const char *const lettertexts[6], *const replytexts[6];
 extern const int letterys[6], replyys[6];
+extern const int headingx, letterheadingy, replyheadingy;
 extern SDL_Surface *letterheading, *replyheading;
 extern SDL_Surface *letterlines[6], *replylines[6];
 std::u32string programchars();

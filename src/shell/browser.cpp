@@ -71,10 +71,12 @@ void runframes()
     // SDL keeps the pointer's position without queueing its every move, so
     // hours of moves while the page waits fill no queue.
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    // The page's HTML layer, for a screen reader and the keyboard.
+    preparelayer();
     // A resized window, a zoom or a screen of another density changes the
     // canvas's scale: the next frame draws at the new one.
     EM_ASM({
-        const wake = () => Module._wakeframes(0);
+        const wake = Module.wake = () => Module._wakeframes(0);
         document.addEventListener("resume", () => Module._wakeframes(1));
         for (const type of ["mousedown", "mouseup", "wheel", "touchstart", "touchmove", "touchend",
                             "touchcancel", "visibilitychange"])
@@ -118,6 +120,8 @@ void present()
     int n = presentation(&rects);
     if (n != 0)
         putrects((const Uint8 *)screen->pixels, screen->pitch, screen->w, screen->h, rects, n);
+    if (n < 0)                    /* the page's state may have changed */
+        showlayer();
 }
 
 // The next frame: on the display while a line trembles and the page is

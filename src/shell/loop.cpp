@@ -53,7 +53,7 @@ void followscale()
     SDL_SetWindowSize(window, todevice(2 * SCREEN_SIZE), todevice(SCREEN_SIZE));
     screen = SDL_GetWindowSurface(window);
     if (!screen)
-        die("cannot draw in the window", SDL_GetError());
+        die("无法在窗口里绘图", "cannot draw in the window", SDL_GetError());
     drawall = 1;
 }
 

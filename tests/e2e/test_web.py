@@ -184,9 +184,10 @@ def steady(page, wait=0.25):
 
 
 def message(page):
-    """The text shown in place of the canvas, once there is one."""
+    """The text shown in place of the canvas, once there is one: each of its
+    lines (Chinese, then English)."""
     return page.waitfor("!document.querySelector('canvas') && document.querySelector('p') && "
-                        "document.querySelector('p').textContent")
+                        "[...document.querySelectorAll('p')].map(p => p.textContent).join('\\n')")
 
 
 def scenario(browser, name, url):

@@ -182,9 +182,10 @@ def shortcut(what, prefix, lnk, target):
         p.kill()
 
 
-def fails(what, prefix, program, message):
+def fails(what, prefix, program, message, chinese):
     """The program shows a message box and, once it is closed, ends with a
-    non-zero status, saying message on stderr."""
+    non-zero status, saying on stderr what the box says: the message in
+    Chinese first, then in English."""
     p = prefix.program(program)
     try:
         box = p.messagebox(60)
@@ -194,7 +195,10 @@ def fails(what, prefix, program, message):
         status = p.wait(20)
         check(status not in (None, 0), what + ": and ends with a non-zero status (%s)" % status)
         err = getattr(p, "stderr", "").strip()
-        check(message in err, what + ": saying " + message + ": " + err)
+        lines = err.splitlines()
+        zh = next((n for n, line in enumerate(lines) if chinese in line), None)
+        check(zh is not None and any(message in line for line in lines[zh + 1:]),
+              what + ": saying " + chinese + ", then on a line of its own " + message + ": " + err)
     finally:
         p.kill()
 
@@ -447,7 +451,7 @@ for field, want in [("DisplayName", name), ("DisplayVersion", version), ("Publis
 alone = os.path.join(scratch, "alone")
 os.mkdir(alone)
 shutil.copy(exe, alone)
-fails("without its assets", cjk, os.path.join(alone, "yanmo.exe"), "assets\\icon.ico")
+fails("without its assets", cjk, os.path.join(alone, "yanmo.exe"), "assets\\icon.ico", "无法载入图片")
 
 cjk.run("wine", installdir + r"\uninstall.exe", "/S")
 left = put & cjk.files()
@@ -457,10 +461,10 @@ check(not left and not os.path.exists(cjk.drive(installdir)),
 check(cjk.run("wine", "reg", "query", uninstkey).returncode != 0, "and the Add/Remove Programs entry")
 
 latin = Prefix("latin", "/usr/share/fonts/truetype/dejavu")
-fails("with only Latin fonts", latin, exe, "no installed font has the program's Chinese characters")
+NOFONT = ("no installed font has the program's Chinese characters", "没有一个已安装的字体含有程序的汉字")
+fails("with only Latin fonts", latin, exe, *NOFONT)
 before = set(os.listdir(latin.temp))
-fails("the portable exe with only Latin fonts", latin, portable,
-      "no installed font has the program's Chinese characters")
+fails("the portable exe with only Latin fonts", latin, portable, *NOFONT)
 check(wait(lambda: not latin.programs(), 20) and not unpacked(latin, before),
       "and leaves no process and nothing in %%TEMP%%: %s, %s" % (latin.programs(), unpacked(latin, before)))
 
