@@ -18,7 +18,7 @@
 
 namespace yanmo {
 
-extern "C" void wakeframes();
+extern "C" void wakeframes(int resumed);   /* browser.cpp */
 
 static const SDL_FingerID keyfinger = 0x6b6579;   /* the taps of Enter and Space */
 static int layerstate[npagestate];               /* the page's state the layer shows */
@@ -189,7 +189,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void keyscroll(int steps)
     e.wheel.y = steps;
     e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
     SDL_PushEvent(&e);
-    wakeframes();
+    wakeframes(0);
 }
 
 // A tap at (x, y), window pixels at 100 %: a click there, by the touch rules.
@@ -204,7 +204,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void keytap(int x, int y)
     SDL_PushEvent(&e);
     e.type = SDL_FINGERUP;
     SDL_PushEvent(&e);
-    wakeframes();
+    wakeframes(0);
 }
 
 }
