@@ -212,3 +212,30 @@ TEST(Pacing, AnIdleFrameSleepsToTheNextMinute)
     for (auto &c : cases)
         EXPECT_EQ(msuntilminute(c.nowms), c.wait) << c.nowms;
 }
+
+TEST(Pacing, OnlyMinutesThatPassedWhileNoFrameRanArePlayed)
+{
+    const long long s = 1000, min = 60 * s, h = 60 * min;
+    static const struct { int from, to; long long wall, up; int unseen, played; const char *why; } cases[] = {
+        /* from     to         wall gap            uptime gap    unseen played */
+        {671,       672,       1 * s,              1 * s,        0, 0,    "the next minute's frame: none between"},
+        {671,       671,       1 * s,              1 * s,        0, 0,    "the same minute"},
+        {671,       1260,      9 * h + 49 * min,   9 * h + 49 * min, 0, 588, "suspended 11:11 to 21:00"},
+        {671,       1260,      9 * h + 49 * min,   9 * h + 48 * min, 0, 588, "the clocks parted by a minute over hours"},
+        {671,       1260,      9 * h + 49 * min,   1 * s,        0, 0,    "a clock set by hand while frames came"},
+        {671,       1260,      9 * h + 49 * min,   40 * s,       0, 0,    "nor 40 s without a frame"},
+        {671,       673,       61 * s,             1 * s,        0, 0,    "set a minute on by hand"},
+        {671,       700,       30 * min,           30 * min - 20 * s, 0, 28, "within the slack"},
+        {671,       731,       1 * s,              1 * s,        0, 0,    "another time zone: the wall clock did not move"},
+        {1260,      671,       -9 * h - 49 * min,  1 * s,        0, 0,    "a clock set back"},
+        {1260,      671,       -9 * h - 49 * min,  -9 * h - 49 * min, 0, 0, "a clock that went back plays nothing"},
+        {671,       671,       24 * h,             24 * h,       0, 1440, "a day: every minute once"},
+        {671,       672,       3 * 24 * h + 1 * min, 3 * 24 * h + 1 * min, 0, 1440, "days: every minute once"},
+        {671,       670,       24 * h - 1 * min,   24 * h - 1 * min, 0, 1440, "a day less a minute"},
+        {0,         555,       9 * h + 15 * min,   2 * s,        1, 554,  "a hidden page whose phone slept with its clock"},
+        {0,         555,       9 * h + 15 * min,   2 * s,        0, 0,    "the same gap on a page in view: set by hand"},
+        {0,         555,       2 * s,              2 * s,        1, 0,    "hidden, but no time passed"},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(minutesslept(c.from, c.to, c.wall, c.up, c.unseen), c.played) << c.why;
+}

@@ -270,6 +270,8 @@ TEST(Seals, TheTrembleIsMinusOneZeroOrOne)
 // Frames at the times given ("hh:mm", with * to click the line that is
 // awake), from the start; returns the states and solved flags of the seven
 // lines as two strings of digits.
+static std::pair<std::string, std::string> sealstates();
+
 static std::pair<std::string, std::string> clockscript(const std::string &script)
 {
     resetseals();
@@ -277,6 +279,12 @@ static std::pair<std::string, std::string> clockscript(const std::string &script
     for (std::string t; in >> t;)
         frameat(std::stoi(t.substr(0, 2)), std::stoi(t.substr(3, 2)),
                 t.back() == '*' ? std::set<int>{0, 1, 2, 3, 4, 5, 6} : std::set<int>{});
+    return sealstates();
+}
+
+// The states and solved flags of the seven lines as two strings of digits.
+static std::pair<std::string, std::string> sealstates()
+{
     std::string states, solved;
     for (int k = 0; k < 7; k++) {
         states += char('0' + (k < 6 ? letterclicked[k] : replyclicked));
@@ -321,5 +329,74 @@ TEST(Seals, ClocksSetBackAndForthFollowTheRules)
     clockscript("01:23* 01:59 01:00 01:23");
     EXPECT_EQ(letterfstsolvingtime[2][0], 1);
     EXPECT_EQ(letterfstsolvingtime[2][1], 23) << "its hint stays that of the first 01:23";
+    resetseals();
+}
+
+// The frames of clockscript, then n minutes in which no frame could run,
+// then the frame that comes when the machine wakes.
+static std::pair<std::string, std::string> sleepscript(const std::string &script, int n)
+{
+    clockscript(script);
+    int last = hour * 60 + minute, woken = (last + n + 1) % 1440;
+    playminutes(hour, minute, n);
+    frameat(woken / 60, woken % 60, {});
+    return sealstates();
+}
+
+TEST(Sleep, MinutesSleptThroughArePlayedByTheRules)
+{
+    prepareinmemory();
+    static const struct { const char *frames; int slept; const char *states, *solved, *why; } cases[] = {
+        /* frames          minutes slept     states     solved */
+        {"11:11*",         588,              "0000000", "1000010",
+         "line 0 opened, asleep to 21:00: 18:07 unseals line 5, 18:15 line 0, then nothing is opened"},
+        {"16:00*",         299,              "0002000", "1100010",
+         "line 3 opened, asleep to 21:00: 18:07, 18:15 and 20:53 unseal lines 5, 0 and 1"},
+        {"13:14*",         465,              "0000000", "1100010",
+         "line 1 opened, asleep to 21:00: unsealed at 20:53 with 5 and 0 before it"},
+        {"11:11*",         423,              "2000000", "1000010",
+         "woken in 18:15: the sleep unseals line 5, the frame line 0, which rests from the next"},
+        {"00:00*",         599,              "0000000", "0000001",
+         "the reply opened, asleep across 09:15: unsealed, the first letter untouched"},
+        {"00:00* 11:11*",  588,              "0000002", "1000010",
+         "the letters' answers never touch the opened reply"},
+        {"08:00*",         1440,             "0000000", "1111110",
+         "a day: every answer has come, line 3's last at 06:07"},
+        {"08:00*",         3 * 1440 + 7,     "0000000", "1111110",
+         "more days change nothing more"},
+        {"11:11",          48,               "0000000", "0000000",
+         "a line awake when the machine slept is asleep when it wakes"},
+        {"11:10",          30,               "0000000", "0000000",
+         "a trigger minute slept through wakes nothing anyone could click"},
+        {"12:00",          1440,             "0000000", "0000000",
+         "with no line opened, a day of answers unseals nothing"},
+        {"11:11*",         0,                "2000000", "0000000",
+         "no minute slept: the next frame's alone"},
+    };
+    for (auto &c : cases) {
+        auto [states, solved] = sleepscript(c.frames, c.slept);
+        EXPECT_EQ(states, c.states) << c.frames << " + " << c.slept << ": " << c.why;
+        EXPECT_EQ(solved, c.solved) << c.frames << " + " << c.slept << ": " << c.why;
+    }
+    resetseals();
+}
+
+// A minute slept through is played as a frame in it would have played it:
+// after any start, the states are those of frames one a minute.
+TEST(Sleep, ASleepEndsAsFramesEveryMinuteWouldHave)
+{
+    prepareinmemory();
+    for (const char *start : {"11:11*", "16:00*", "05:20*", "23:59* 00:00*", "01:23* 08:00*"})
+        for (int n : {7, 424, 1439}) {
+            clockscript(start);
+            int last = hour * 60 + minute;
+            std::string frames = start;
+            for (int k = 1; k <= n + 1; k++) {
+                char t[16];
+                snprintf(t, sizeof t, " %02d:%02d", (last + k) / 60 % 24, (last + k) % 60);
+                frames += t;
+            }
+            EXPECT_EQ(sleepscript(start, n), clockscript(frames)) << start << " + " << n;
+        }
     resetseals();
 }

@@ -54,7 +54,7 @@ def measure(display, exe, env, start, opened):
     p = Program(display, clock=clock, exe=exe, env=env)
     p.ownpid = True
     try:
-        if not p.findwindow() or not p.drawn():
+        if not p.findwindow() or not p.drawn(todevice(50, p.scale), todevice(60, p.scale)):
             raise RuntimeError("%s did not show its page" % exe)
         if opened:
             p.click(todevice(60, p.scale), todevice(80, p.scale))

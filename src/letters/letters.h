@@ -16,6 +16,7 @@ extern const char lettertitle[];        // the window's and the page's title
 extern const char lettername[];         // the program's file and package name
 extern const char *const lettertexts[6], *const replytexts[6];
 extern const int letterys[6], replyys[6];
+extern const int headingx, letterheadingy, replyheadingy;
 extern SDL_Surface *letterheading, *replyheading;
 extern SDL_Surface *letterlines[6], *replylines[6];
 std::u32string programchars();
@@ -38,6 +39,7 @@ int triggerindex(int line, int h, int m);
 void startseals();
 void prepareseals();
 void sealupdate();
+void playminutes(int h, int m, int n);
 const int npagestate = 15;             // yscroll and the seven states and solved flags
 void pagestate(int state[npagestate]);
 int tremblinglines(SDL_Surface *lines[7], SDL_Point rests[7]);

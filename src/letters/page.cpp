@@ -25,7 +25,7 @@ static const Uint32 ink = 0x000000;
 /* replylines j      50    560 + 70·j */
 const int letterys[6] = {60, 130, 200, 270, 340, 410};
 const int replyys[6] = {560, 630, 700, 770, 840, 910};
-static const int headingx = 0, letterheadingy = 0, replyheadingy = 500;
+const int headingx = 0, letterheadingy = 0, replyheadingy = 500;
 
 SDL_Surface *letterheading, *replyheading;
 SDL_Surface *letterlines[6], *replylines[6];

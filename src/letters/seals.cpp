@@ -101,11 +101,49 @@ static void sealrule(int &s, int v, bool intrigger)
         s = 0;                    /* an unsealed line rests for good */
 }
 
-void sealupdate()
+static void sealsat(int h, int m)
 {
     for (int i = 0; i < 6; i++)
-        sealrule(letterclicked[i], lettersolved[i], triggerindex(i, hour, minute) >= 0);
-    sealrule(replyclicked, replysolved, sametime(replytime, hour, minute));
+        sealrule(letterclicked[i], lettersolved[i], triggerindex(i, h, m) >= 0);
+    sealrule(replyclicked, replysolved, sametime(replytime, h, m));
+}
+
+void sealupdate()
+{
+    sealsat(hour, minute);
+}
+
+// The solving rules of an opened line at h:m. While a line of the first
+// letter is opened, any first-letter answer unseals its line; the reply's
+// line unseals only itself, at its own answer.
+static void lettersolve(int h, int m)
+{
+    int k = answerline(h, m);
+    if (k >= 0)
+        lettersolved[k] = 1;
+}
+
+static void replysolve(int h, int m)
+{
+    if (sametime(replyanswer, h, m))
+        replysolved = 1;
+}
+
+// The n minutes after h:m, in which no frame could run (the machine slept,
+// the page was frozen), played as their frames would have played them: the
+// seal update, then the solving rule of every opened line, with no click
+// and nothing drawn. A day holds every minute once; more change nothing.
+void playminutes(int h, int m, int n)
+{
+    for (int t = h * 60 + m + 1; n > 0 && t <= h * 60 + m + 1440; t++, n--) {
+        int th = t / 60 % 24, tm = t % 60;
+        sealsat(th, tm);
+        for (int i = 0; i < 6; i++)
+            if (letterclicked[i] == 2)
+                lettersolve(th, tm);
+        if (replyclicked == 2)
+            replysolve(th, tm);
+    }
 }
 
 // Besides the clock and the trembles, what the page shows depends on these alone.
@@ -170,11 +208,8 @@ void letterstep(int i)
     if (letterclicked[i] == 2) {
         int j = triggerindex(i, letterfstsolvingtime[i][0], letterfstsolvingtime[i][1]);
         draw(letterhints[i][j], hintx, y);
-        // Any first-letter answer unseals its line while this one is opened:
-        // a later line shows its badge this frame, an earlier one the next.
-        int k = answerline(hour, minute);
-        if (k >= 0)
-            lettersolved[k] = 1;
+        // A later line unsealed here shows its badge this frame, an earlier one the next.
+        lettersolve(hour, minute);
     }
     if (lettersolved[i] == 1) {
         draw(ok, hintx, y);
@@ -191,8 +226,7 @@ void replystep()
         replyclicked = 2;
     if (replyclicked == 2) {
         draw(replyhint, hintx, y);
-        if (sametime(replyanswer, hour, minute))
-            replysolved = 1;
+        replysolve(hour, minute);
     }
     if (replysolved == 1) {
         draw(ok, hintx, y);

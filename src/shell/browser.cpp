@@ -46,12 +46,14 @@ static EM_BOOL ondisplay(double now, void *)
 
 // Input on the page, the page shown or hidden, or its scale changed: the
 // frame comes now (or 1/120 s after the previous one), not at the minute,
-// nor at an animation frame a hidden page never gets.
-extern "C" EMSCRIPTEN_KEEPALIVE void wakeframes()
+// nor at an animation frame a hidden page never gets. A page resumed from
+// frozen (resumed = 1) may not get the animation frame it asked for
+// before, either.
+extern "C" EMSCRIPTEN_KEEPALIVE void wakeframes(int resumed)
 {
     if (waiting == 1)
         emscripten_clear_timeout(pending);
-    else if (waiting == 2 && hidden())
+    else if (waiting == 2 && (resumed || hidden()))
         emscripten_cancel_animation_frame(pending);
     else
         return;
@@ -69,13 +71,18 @@ void runframes()
     // SDL keeps the pointer's position without queueing its every move, so
     // hours of moves while the page waits fill no queue.
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    // The page's HTML layer, for a screen reader and the keyboard.
+    preparelayer();
     // A resized window, a zoom or a screen of another density changes the
     // canvas's scale: the next frame draws at the new one.
     EM_ASM({
-        const wake = () => Module._wakeframes();
+        const wake = Module.wake = () => Module._wakeframes(0);
+        document.addEventListener("resume", () => Module._wakeframes(1));
         for (const type of ["mousedown", "mouseup", "wheel", "touchstart", "touchmove", "touchend",
                             "touchcancel", "visibilitychange"])
             document.addEventListener(type, wake, true);
+        // unseen() (platform_web.cpp) asks whether the page was hidden since the previous frame.
+        document.addEventListener("visibilitychange", () => { if (document.hidden) Module.washidden = true; });
         addEventListener("resize", wake);
         const density = () => matchMedia("(resolution: " + devicePixelRatio + "dppx)")
                                   .addEventListener("change", () => { wake(); density(); }, { once: true });
@@ -113,6 +120,8 @@ void present()
     int n = presentation(&rects);
     if (n != 0)
         putrects((const Uint8 *)screen->pixels, screen->pitch, screen->w, screen->h, rects, n);
+    if (n < 0)                    /* the page's state may have changed */
+        showlayer();
 }
 
 // The next frame: on the display while a line trembles and the page is

@@ -20,6 +20,7 @@ const int literalloop = YANMO_LITERAL_LOOP;
 static const int scrollstep = 40;                   /* pixels per wheel step */
 static const Uint32 longestwait = 1000;             /* ms: a clock that is set is seen within it */
 static const int tapslop = 8;                       /* px a touch may move and still be a tap */
+static const long long sleepslack = 30000;          /* ms the two clocks may part by over a gap, besides 1 % */
 
 int running = 1, yscroll, msdown, msdowntemp, clicked;
 int hour, minute;
@@ -30,6 +31,9 @@ static SDL_FingerID finger;       /* that touch; others are ignored */
 static SDL_Point fingerfrom;      /* where it came down, window pixels */
 static int fingerscroll;          /* yscroll when it came down */
 static int fingerfar;             /* 1 once it has moved more than tapslop: a swipe */
+
+static long long lastwall, lastup; /* the previous frame's wall clock and uptime, ms */
+static int lastminute = -1;       /* its time of day in minutes since midnight; -1 before the first */
 
 static int drawall = 1;           /* the window system asked for a redraw, or the first frame */
 static int shownstate[npagestate]; /* the page's state after the previous frame */
@@ -49,8 +53,43 @@ void followscale()
     SDL_SetWindowSize(window, todevice(2 * SCREEN_SIZE), todevice(SCREEN_SIZE));
     screen = SDL_GetWindowSurface(window);
     if (!screen)
-        die("cannot draw in the window", SDL_GetError());
+        die("无法在窗口里绘图", "cannot draw in the window", SDL_GetError());
     drawall = 1;
+}
+
+// How many minutes between the previous frame's minute and this one's
+// (minutes since midnight) no frame could play, because the machine slept
+// or the page was frozen. Time passed when the clock that counts sleep went
+// on about as far as the wall clock did, or when the page was unseen (a
+// phone may stop that clock too). A wall clock set by hand, or another time
+// zone, is not time that passed: only its new minute counts. The slack is
+// under a minute, so a clock set by hand while frames come every second
+// never plays one.
+int minutesslept(int from, int to, long long wallgap, long long upgap, int unseen)
+{
+    long long parted = wallgap > upgap ? wallgap - upgap : upgap - wallgap;
+    if (!unseen && parted > sleepslack + upgap / 100)
+        return 0;
+    if (wallgap >= 86400000LL - 60000)         /* a day: every minute has come once */
+        return 1440;
+    int n = (to - from + 1440) % 1440 - 1;
+    return n > 0 && n * 60000LL <= wallgap ? n : 0;
+}
+
+// Minutes slept through still count: the puzzle plays them before this
+// frame's own.
+void catchup()
+{
+    long long wall = nowms(), up = uptimems();
+    int now = hour * 60 + minute, away = unseen();
+    if (lastminute >= 0) {
+        int n = minutesslept(lastminute, now, wall - lastwall, up - lastup, away);
+        if (n > 0)
+            playminutes(lastminute / 60, lastminute % 60, n);
+    }
+    lastwall = wall;
+    lastup = up;
+    lastminute = now;
 }
 
 // The pointer in window pixels at 100 %, the page's own.

@@ -11,6 +11,7 @@ void yanmo::frame()
 {
     followscale();                                 /*    the screen's scale, if it changed */
     localclock(&hour, &minute);                    /* 1. time of day */
+    catchup();                                     /*    the minutes a sleep held up, first */
     readpointer(&mspos);                           /* 2. pointer, at 100 % */
     SDL_Event e;                                   /* 3. every pending event */
     while (SDL_PollEvent(&e))

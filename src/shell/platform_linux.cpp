@@ -1,6 +1,7 @@
-// The platform layer on Linux: the desktop's scale, the system font, looked
-// up by family name through fontconfig, and the message box of a failed
-// start. Asset paths and the local clock are in posix.cpp.
+// The platform layer on Linux: the desktop's scale, the clock that counts
+// suspends, the system font, looked up by family name through fontconfig,
+// and the message box of a failed start. Asset paths and the local clock
+// are in posix.cpp.
 #include "shell/shell.h"
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -13,6 +14,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace yanmo {
@@ -44,6 +46,21 @@ double displayscale()
     if (display)
         XCloseDisplay(display);
     return found;
+}
+
+// Milliseconds on CLOCK_BOOTTIME, which goes on while the machine is
+// suspended; CLOCK_MONOTONIC, and so SDL's ticks, stop.
+long long uptimems()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// The uptime counts a suspend: it needs no other sign.
+int unseen()
+{
+    return 0;
 }
 
 // The best match for the family among the fonts that have every character

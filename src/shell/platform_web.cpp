@@ -1,5 +1,6 @@
 // The platform layer in a web browser (emscripten): the canvas's scale, the
-// font shipped with the page and a failed start's message shown in the page. Paths and the
+// page's own clock and whether it was hidden, the font shipped with the
+// page and a failed start's message shown in the page. Paths and the local
 // clock are in posix.cpp (the C library follows the page's Date and time
 // zone); browser.cpp runs the frames.
 #include "shell/shell.h"
@@ -7,18 +8,46 @@
 
 namespace yanmo {
 
-// The canvas is as many device pixels as it shows: its width on the page
-// in CSS pixels (the page fits it to the window) times the device's pixels
-// to one (a high-density screen, the browser's zoom), over its width at 100 %.
+// The canvas is as many device pixels as it shows, over its width at 100 %:
+// the device pixels the browser gives it (the page places it on whole ones
+// and counts them), or else its width on the page in CSS pixels times the
+// device's pixels to one (a high-density screen, the browser's zoom).
+// A browser emulating a density (DevTools) counts the device box at its
+// own, and is not believed where the two disagree; nor does it say that
+// the density changed, so the canvas is placed again when it has.
 EM_JS(double, canvasscale, (int width), {
-    const shown = Module.canvas.getBoundingClientRect().width;
-    return shown > 0 ? Math.round(shown * devicePixelRatio) / width : 0;
+    if (Module.place && Module.placedratio != devicePixelRatio)
+        Module.place();
+    const css = Math.round(Module.canvas.getBoundingClientRect().width * devicePixelRatio);
+    const shown = Math.abs(Module.shownwidth - css) <= 1 ? Module.shownwidth : css;
+    return shown > 0 ? shown / width : 0;
 });
 
 double displayscale()
 {
     double s = canvasscale(2 * SCREEN_SIZE);
     return s > 0 ? s : scale;
+}
+
+// performance.now(): it goes on while the page is frozen, though perhaps
+// not while a phone sleeps (unseen() covers that).
+long long uptimems()
+{
+    return (long long)emscripten_get_now();
+}
+
+// Whether the page was hidden at some moment since the previous call (the
+// page's events mark it: browser.cpp): a phone may have slept meanwhile,
+// and its performance.now() with it.
+EM_JS(int, washidden, (), {
+    const was = Module.washidden || document.hidden;
+    Module.washidden = false;
+    return was ? 1 : 0;
+});
+
+int unseen()
+{
+    return washidden();
 }
 
 static const char *const fontfile = YANMO_WEBFONT;   /* WenQuanYi Micro Hei, cut to the program's characters */
@@ -38,9 +67,13 @@ void closefont(const void *data, size_t)
     SDL_free((void *)data);
 }
 
-EM_JS(void, showmessage, (const char *message), { Module.fail(UTF8ToString(message)); });
+EM_JS(void, showmessage, (const char *message), {
+    const said = UTF8ToString(message), at = said.indexOf("\n");
+    Module.fail(said.slice(0, at), said.slice(at + 1));
+});
 
-// The page shows the message where the canvas was.
+// The page shows the message where the canvas was: die() says it in
+// Chinese, a new line, then in English.
 void showerror(const char *, const char *message)
 {
     showmessage(message);

@@ -1,5 +1,6 @@
 // The platform layer on Windows: asset paths as written, the screen's scale,
-// the local clock and the system font, looked up by family name through GDI.
+// the local clock, the clock that counts sleep, and the system font, looked
+// up by family name through GDI.
 #include "shell/shell.h"
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,19 @@ long long nowms()
     t.LowPart = now.dwLowDateTime;
     t.HighPart = now.dwHighDateTime;
     return (long long)((t.QuadPart - 116444736000000000ULL) / 10000);   /* 1601 → 1970, 100 ns → ms */
+}
+
+// GetTickCount64 counts the time the machine slept or hibernated
+// (QueryUnbiasedInterruptTime would not).
+long long uptimems()
+{
+    return (long long)GetTickCount64();
+}
+
+// GetTickCount64 counts the time the machine slept: it needs no other sign.
+int unseen()
+{
+    return 0;
 }
 
 // A font table's tag as GetFontData takes it.

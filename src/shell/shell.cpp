@@ -43,11 +43,13 @@ static std::string texts[40];
 static Uint32 inks[40], boxes[40];
 static int nimages;
 
-void die(const std::string &what, const char *why)
+// What failed, said in Chinese and then in English; the file name and the
+// library's own words (why) stay as they are, after the English.
+void die(const std::string &zh, const std::string &en, const char *why)
 {
-    std::string message = why && *why ? what + ": " + why : what;
-    fprintf(stderr, "%s: %s\n", lettername, message.c_str());
-    showerror(title, message.c_str());
+    std::string said = why && *why ? en + ": " + why : en;
+    fprintf(stderr, "%s: %s\n%s: %s\n", lettername, zh.c_str(), lettername, said.c_str());
+    showerror(title, (zh + "\n" + said).c_str());
     exit(1);
 }
 
@@ -74,7 +76,7 @@ std::string source_path(const std::string &relative)
     if (base.empty())
         base = fs::current_path(err);
     if (base.empty())
-        die("cannot read the current directory", err.message().c_str());
+        die("无法读取当前目录", "cannot read the current directory", err.message().c_str());
     return (base / fs::u8path(relative)).u8string();
 }
 
@@ -83,7 +85,7 @@ static SDL_Surface *loadfile(const char *path)
     std::string file = nativepath(path);
     SDL_Surface *img = IMG_Load(file.c_str());
     if (!img)
-        die("cannot load " + source_path(file), IMG_GetError());
+        die("无法载入图片 " + source_path(file), "cannot load " + source_path(file), IMG_GetError());
     return img;
 }
 
@@ -93,7 +95,7 @@ void setup()
     std::error_code err;
     std::filesystem::current_path(std::filesystem::u8path(base), err);
     if (err)
-        die("cannot enter the resource directory " + base, err.message().c_str());
+        die("无法进入资源目录 " + base, "cannot enter the resource directory " + base, err.message().c_str());
     // The plain window framebuffer (XShm on X11, GDI on Windows), not SDL's
     // texture framebuffer. Measured by scripts/bench under Xvfb, the literal
     // loop costs 84 % of a core through the texture framebuffer (software
@@ -111,22 +113,24 @@ void setup()
     // blur: its sizes are device pixels, and the page scales itself.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) < 0)
-        die("cannot start the video system (is there a display?)", SDL_GetError());
+        die("无法启动图形系统（有没有显示器？）", "cannot start the video system (is there a display?)",
+            SDL_GetError());
     // With no display SDL falls back to drawing off screen, where nobody
     // would ever see the page.
     const char *driver = SDL_GetCurrentVideoDriver();
     if (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy"))
-        die("cannot start the video system: there is no display to open the window on", nullptr);
+        die("无法启动图形系统：没有可以打开窗口的显示器",
+            "cannot start the video system: there is no display to open the window on", nullptr);
     if (TTF_Init() < 0)
-        die("cannot start the text renderer", TTF_GetError());
+        die("无法启动文字渲染", "cannot start the text renderer", TTF_GetError());
     scale = displayscale();
     window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               todevice(2 * SCREEN_SIZE), todevice(SCREEN_SIZE), 0);
     if (!window)
-        die("cannot open the window", SDL_GetError());
+        die("无法打开窗口", "cannot open the window", SDL_GetError());
     screen = SDL_GetWindowSurface(window);
     if (!screen)
-        die("cannot draw in the window", SDL_GetError());
+        die("无法在窗口里绘图", "cannot draw in the window", SDL_GetError());
     clock = SDL_GetPerformanceCounter();
     openfonts(programchars());
     SDL_SetWindowTitle(window, title);
@@ -138,7 +142,7 @@ static TTF_Font *openfont(const std::string &file, long index, int size)
 {
     TTF_Font *font = TTF_OpenFontIndexRW(SDL_RWFromConstMem(fontdata, (int)fontsize), 1, size, index);
     if (!font)
-        die("cannot open the font " + file, TTF_GetError());
+        die("无法打开字体 " + file, "cannot open the font " + file, TTF_GetError());
     return font;
 }
 
@@ -151,10 +155,11 @@ void openfonts(const std::u32string &chars)
     std::string file;
     fontdata = findfont(fontfamily, chars, &fontsize, &index, &file);
     if (!fontdata && file.empty())
-        die(std::string("no installed font has the program's Chinese characters: neither \"") +
+        die(std::string("没有一个已安装的字体含有程序的汉字：既没有“") + fontfamily + "”，也没有能代替它的字体",
+            std::string("no installed font has the program's Chinese characters: neither \"") +
                 fontfamily + "\" nor any font that could stand in for it", nullptr);
     if (!fontdata)
-        die("cannot read the font file " + file, nullptr);
+        die("无法读取字体文件 " + file, "cannot read the font file " + file, nullptr);
     txtfnt = openfont(file, index, txtsize);
     smalltxtfnt = openfont(file, index, smalltxtsize);
     scaledtxtfnt = openfont(file, index, todevice(txtsize));
@@ -192,13 +197,13 @@ static SDL_Surface *render(TTF_Font *font, const std::string &text, Uint32 ink, 
     SDL_Surface *img = box == nobox ? TTF_RenderUTF8_Blended(font, text.c_str(), colour(ink))
                                     : TTF_RenderUTF8_Shaded(font, text.c_str(), colour(ink), colour(box));
     if (!img)
-        die("cannot render \"" + text + "\"", TTF_GetError());
+        die("无法渲染“" + text + "”", "cannot render \"" + text + "\"", TTF_GetError());
     if (box == nobox)
         return img;
     SDL_Surface *converted = SDL_ConvertSurface(img, screen->format, 0);
     SDL_FreeSurface(img);
     if (!converted)
-        die("cannot prepare \"" + text + "\"", SDL_GetError());
+        die("无法准备“" + text + "”", "cannot prepare \"" + text + "\"", SDL_GetError());
     return converted;
 }
 
@@ -214,7 +219,7 @@ static SDL_Surface *stretch(SDL_Surface *picture)
                                              from->pitch, from->format->format, from->pixels,
                                              from->pitch) < 0 ||
         SDL_SoftStretchLinear(from, nullptr, to, nullptr) < 0)
-        die("cannot scale a picture", SDL_GetError());
+        die("无法缩放图片", "cannot scale a picture", SDL_GetError());
     SDL_FreeSurface(from);
     for (int y = 0; y < to->h; y++)
         for (Uint32 *p = (Uint32 *)((Uint8 *)to->pixels + y * to->pitch), *end = p + to->w; p < end; p++) {
@@ -259,7 +264,7 @@ void scaleto(double s)
     scale = s;
     if (TTF_SetFontSize(scaledtxtfnt, todevice(txtsize)) < 0 ||
         TTF_SetFontSize(scaledsmalltxtfnt, todevice(smalltxtsize)) < 0)
-        die("cannot size the font", TTF_GetError());
+        die("无法设置字号", "cannot size the font", TTF_GetError());
     for (int k = 0; k < nimages; k++)
         maketwin(k);
 }
@@ -287,12 +292,23 @@ int randint(int lo, int hi)
     return std::uniform_int_distribution<int>(lo, hi)(engine);
 }
 
-static SDL_Surface *twinof(SDL_Surface *img)
+static int imageindex(SDL_Surface *img)
 {
     int k = 0;
     while (images[k] != img)      /* everything drawn was made here */
         k++;
-    return twins[k];
+    return k;
+}
+
+static SDL_Surface *twinof(SDL_Surface *img)
+{
+    return twins[imageindex(img)];
+}
+
+// The text an image was rendered from; "" for a picture.
+const char *textof(SDL_Surface *img)
+{
+    return texts[imageindex(img)].c_str();
 }
 
 // An image's twin at the window position (x, y) at 100 %.

@@ -1,7 +1,8 @@
 // The application shell: start-up (window, fonts, icon) and shutdown in
 // shell.cpp; the input rules and what a frame presents in loop.cpp; how
 // frames are run, paced and presented on a desktop (desktop.cpp) or in a
-// browser (browser.cpp); the platform layer. main.cpp runs them in order.
+// browser (browser.cpp), where the page also has an accessible layer
+// (access.cpp); the platform layer. main.cpp runs them in order.
 #pragma once
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -30,7 +31,7 @@ extern int clicked;               // 1 only in the frame that completes a click
 extern int hour, minute;          // local time of day at the frame's start
 extern SDL_Point mspos;           // pointer at the frame's start, window pixels at 100 %
 
-[[noreturn]] void die(const std::string &what, const char *why);
+[[noreturn]] void die(const std::string &zh, const std::string &en, const char *why);   // Chinese, then English
 std::string source_path(const std::string &relative);
 void setup();
 void openfonts(const std::u32string &chars);
@@ -40,6 +41,8 @@ void frame();                     // main.cpp: one frame, steps 1 to 10
 
 // loop.cpp
 void followscale();
+int minutesslept(int from, int to, long long wallgap, long long upgap, int unseen);
+void catchup();
 void readpointer(SDL_Point *at);
 void handleevent(const SDL_Event &e);
 void completeclick();
@@ -55,6 +58,10 @@ void runframes();
 void present();
 void pace();
 
+// In a browser, the page's accessible layer over the canvas (access.cpp).
+void preparelayer();
+void showlayer();
+
 // Everything drawn is made by these at start-up and freed at shutdown; the
 // page works at 100 %, and these draw at the screen's scale.
 SDL_Surface *loadimage(const char *path);
@@ -65,6 +72,7 @@ int todevice(int v);
 int tological(int v);
 void draw(SDL_Surface *img, int x, int y);
 SDL_Rect drawnbox(SDL_Surface *img, int x, int y, int margin);
+const char *textof(SDL_Surface *img);
 int randint(int lo, int hi);
 
 // The platform layer (platform_linux.cpp, platform_windows.cpp,
@@ -73,6 +81,8 @@ std::string nativepath(const char *path);
 double displayscale();
 void localclock(int *h, int *m);
 long long nowms();
+long long uptimems();             // a clock that goes on while the machine sleeps
+int unseen();                     // 1: hidden since the last call, so it may have slept unclocked
 const void *findfont(const char *family, const std::u32string &chars, size_t *size,
                      long *index, std::string *found);
 void closefont(const void *data, size_t size);

@@ -26,7 +26,11 @@ def chromium():
 
 
 class Browser:
-    def __init__(self):
+    def __init__(self, scale=None):
+        """scale: the screen's own device pixels to a CSS pixel, as a desktop
+        set to 125 % or 150 % has it (not emulated: the page lays out on
+        the device's pixels as it does on such a screen)."""
+        self.scale = scale
         self.profile = tempfile.mkdtemp(prefix="yanmo-chromium-")
         tobrowser, self.out = os.pipe()
         self.inp, frombrowser = os.pipe()
@@ -37,6 +41,8 @@ class Browser:
         flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
                  "--user-data-dir=" + self.profile]
+        if scale:
+            flags.append("--force-device-scale-factor=%g" % scale)
         if os.geteuid() == 0:
             flags.append("--no-sandbox")   # Chromium refuses to start as root without it
         self.proc = subprocess.Popen([chromium()] + flags + ["about:blank"], preexec_fn=pipes, pass_fds=(3, 4),
@@ -79,7 +85,7 @@ class Browser:
         for domain in ("Page", "Runtime", "Network"):
             page.call(domain + ".enable")
         page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                  deviceScaleFactor=scale or (3 if phone else 1), mobile=phone)
+                  deviceScaleFactor=scale or (3 if phone else 0 if self.scale else 1), mobile=phone)
         if phone:
             page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
         page.call("Emulation.setTimezoneOverride", timezoneId=timezone)
@@ -170,6 +176,43 @@ class Page:
             self.mouse("mouseWheel", x, y, deltaX=0, deltaY=100 if notches > 0 else -100)
             time.sleep(0.03)
 
+    # key: DOM key name, code, Windows key code, the text it types
+    KEYS = {"Tab": ("Tab", 9, ""), "Enter": ("Enter", 13, "\r"), " ": ("Space", 32, " "),
+            "ArrowUp": ("ArrowUp", 38, ""), "ArrowDown": ("ArrowDown", 40, ""), "PageUp": ("PageUp", 33, ""),
+            "PageDown": ("PageDown", 34, ""), "Home": ("Home", 36, ""), "End": ("End", 35, "")}
+
+    def key(self, name, shift=False):
+        """Presses and releases a key (name as the DOM's KeyboardEvent.key), with Shift held if shift."""
+        code, number, text = self.KEYS[name]
+        mods = 8 if shift else 0
+        if shift:
+            self.call("Input.dispatchKeyEvent", type="rawKeyDown", key="Shift", code="ShiftLeft",
+                      windowsVirtualKeyCode=16, modifiers=8)
+        down = dict(type="keyDown", text=text) if text else dict(type="rawKeyDown")
+        self.call("Input.dispatchKeyEvent", key=name, code=code, windowsVirtualKeyCode=number, modifiers=mods, **down)
+        self.call("Input.dispatchKeyEvent", type="keyUp", key=name, code=code, windowsVirtualKeyCode=number,
+                  modifiers=mods)
+        if shift:
+            self.call("Input.dispatchKeyEvent", type="keyUp", key="Shift", code="ShiftLeft", windowsVirtualKeyCode=16)
+
+    def axtree(self):
+        """The page's accessibility tree as a screen reader gets it: (role,
+        name) of each node that is not ignored, in the tree's order."""
+        self.call("Accessibility.enable")
+        nodes = self.call("Accessibility.getFullAXTree")["nodes"]
+        byid = {n["nodeId"]: n for n in nodes}
+        order = []
+
+        def walk(n):
+            if not n.get("ignored"):
+                order.append((n.get("role", {}).get("value"), n.get("name", {}).get("value", ""),
+                              {p["name"]: p["value"].get("value") for p in n.get("properties", [])}))
+            for c in n.get("childIds", []):
+                if c in byid:
+                    walk(byid[c])
+        walk(nodes[0])
+        return order
+
     def touch(self, kind, x=None, y=None):
         points = [] if kind == "touchEnd" else [{"x": x, "y": y}]
         self.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
@@ -185,6 +228,10 @@ class Page:
             time.sleep(0.03)
             self.touch("touchMove", x, y0 + (y1 - y0) * k / steps)
         self.touch("touchEnd")
+
+    def shot(self):
+        """The whole viewport as the screen shows it, in device pixels: PNG."""
+        return base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
 
     def screenshot(self, path, selector="canvas"):
         x, y, w, h = self.rect(selector)

@@ -404,6 +404,18 @@ class Page:
                                    "deltaX": 0, "deltaY": 100 if notches > 0 else -100}]})
             time.sleep(0.03)
 
+    # The WebDriver code of each key (named as the DOM's KeyboardEvent.key).
+    KEYS = {"Tab": "\ue004", "Enter": "\ue007", " ": "\ue00d", "PageUp": "\ue00e", "PageDown": "\ue00f",
+            "End": "\ue010", "Home": "\ue011", "ArrowUp": "\ue013", "ArrowDown": "\ue015"}
+
+    def key(self, name, shift=False):
+        """Presses and releases a key, with Shift held if shift."""
+        value = self.KEYS[name]
+        actions = [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]
+        if shift:
+            actions = [{"type": "keyDown", "value": "\ue008"}] + actions + [{"type": "keyUp", "value": "\ue008"}]
+        self.act({"type": "key", "id": "keyboard", "actions": actions})
+
     def screenshot(self, path, selector="canvas"):
         """The element's box as PNG, in device pixels."""
         x, y, w, h = self.rect(selector)

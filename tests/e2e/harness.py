@@ -13,6 +13,7 @@ import math
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -128,22 +129,26 @@ class Display:
 
 
 class Clock:
-    """The local time the program sees; set() changes it while it runs."""
+    """The local time the program sees; set() changes it while it runs.
+    It stands still at the time set, or with moving it runs on from there;
+    with uptime too, the clocks that count from boot jump with it, as they
+    do across a suspend (set it forward only, then)."""
 
-    def __init__(self, when="2026-12-18 10:00:00"):
+    def __init__(self, when="2026-12-18 10:00:00", moving=False, uptime=False):
         self.dir = tempfile.mkdtemp(prefix="yanmo-clock-")
         self.file = os.path.join(self.dir, "now")
+        self.moving, self.uptime = moving or uptime, uptime
         self.set(when)
 
     def set(self, when):
         tmp = self.file + ".new"
         with open(tmp, "w") as f:
-            f.write(when + "\n")
+            f.write(("@" if self.moving else "") + when + "\n")
         os.replace(tmp, self.file)  # atomic: the program never reads half a time
 
     def env(self):
         return {"LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": self.file,
-                "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+                "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "0" if self.uptime else "1"}
 
 
 class Program:
@@ -294,6 +299,44 @@ class Image:
         parts = data.split(b"\n", 3)
         w, h = map(int, parts[1].split())
         return Image(w, h, parts[3])
+
+    @staticmethod
+    def png(data):
+        """An 8-bit RGB or RGBA PNG (a browser's screenshot), its alpha dropped."""
+        if data[:8] != b"\x89PNG\r\n\x1a\n":
+            raise ValueError("not a PNG")
+        pos, packed = 8, b""
+        while pos < len(data):
+            n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+            body = data[pos + 8:pos + 8 + n]
+            if kind == b"IHDR":
+                w, h, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+                if depth != 8 or colour not in (2, 6) or interlace:
+                    raise ValueError("a PNG of depth %d, colour type %d, interlace %d" % (depth, colour, interlace))
+                bpp = 3 if colour == 2 else 4
+            elif kind == b"IDAT":
+                packed += body
+            pos += 12 + n
+        raw, stride = zlib.decompress(packed), w * bpp
+        out, prev = bytearray(), bytearray(stride)
+        for y in range(h):
+            kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+            for x in range(stride):   # the five filters: none, sub, up, average, Paeth
+                a = line[x - bpp] if x >= bpp else 0
+                b, c = prev[x], prev[x - bpp] if x >= bpp else 0
+                if kind == 1:
+                    line[x] = (line[x] + a) & 255
+                elif kind == 2:
+                    line[x] = (line[x] + b) & 255
+                elif kind == 3:
+                    line[x] = (line[x] + (a + b) // 2) & 255
+                elif kind == 4:
+                    p = a + b - c
+                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                    line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+            prev = line
+            out += line if bpp == 3 else b"".join(line[i:i + 3] for i in range(0, stride, 4))
+        return Image(w, h, bytes(out))
 
     def __eq__(self, other):
         return (self.w, self.h, self.pixels) == (other.w, other.h, other.pixels)

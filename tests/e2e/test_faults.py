@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The fault table: every way the program can fail to start, one row each.
-A row passes when the program shows a message naming what is wrong (on
-standard error, and in a message box where there is a display), exits with
+A row passes when the program shows a message naming what is wrong, in
+Chinese and then in English (on standard error, and in a message box of
+two lines where there is a display), exits with
 a non-zero status of its own (not a signal: no crash, no core dump) and
 leaves no window behind.
 
@@ -50,16 +51,44 @@ def nofonts(d):
         f.write('<?xml version="1.0"?>\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n' % d)
 
 
-# row                               what it does to a copy of the assets   environment             the message names
-ROWS = ([("missing " + n, missing(n), {}, "assets/" + n) for n in FILES] +
-        [("truncated " + n, truncated(n), {}, "assets/" + n) for n in FILES] +
-        [("not an image: " + n, notanimage(n), {}, "assets/" + n) for n in FILES] +
-        [("assets is a file", assetsisafile, {}, "assets/icon.ico"),
-         ("no font with the glyphs", nofonts, {"FONTCONFIG_FILE": "fonts.conf"}, "no installed font"),
-         ("no display", lambda d: None, {"DISPLAY": None}, "cannot start the video system")])
+# The message says what is wrong in Chinese, then in English, each line
+# naming it: the file, or what is missing.
+LOAD = "无法载入图片 %s/assets/%s", "cannot load %s/assets/%s"
+NOFONT = "没有一个已安装的字体含有程序的汉字", "no installed font has the program's Chinese characters"
+NODISPLAY = "无法启动图形系统", "cannot start the video system"
+
+# row                               what it does to a copy of the assets   environment             Chinese, English
+ROWS = ([("missing " + n, missing(n), {}, LOAD, n) for n in FILES] +
+        [("truncated " + n, truncated(n), {}, LOAD, n) for n in FILES] +
+        [("not an image: " + n, notanimage(n), {}, LOAD, n) for n in FILES] +
+        [("assets is a file", assetsisafile, {}, LOAD, "icon.ico"),
+         ("no font with the glyphs", nofonts, {"FONTCONFIG_FILE": "fonts.conf"}, NOFONT, None),
+         ("no display", lambda d: None, {"DISPLAY": None}, NODISPLAY, None)])
+
+
+def said(err, message, d, name):
+    """Whether stderr says the message, the Chinese line first, then the English."""
+    zh, en = (m % (os.path.realpath(d), name) if name else m for m in message)
+    lines = err.splitlines()
+    return (len(lines) >= 2 and lines[-2].startswith("yanmo: " + zh) and
+            lines[-1].startswith("yanmo: " + en))
+
+
+def textlines(shot):
+    """The bands of rows that hold light text in the message box (SDL's
+    light on dark), top to bottom: the message's lines, then its button's."""
+    bands, before = [], False
+    for y in range(shot.h if shot else 0):
+        row = shot.row(y)
+        text = any(min(row[i:i + 3]) > 0x90 for i in range(0, len(row), 3))
+        if text and not before:
+            bands.append(y)
+        before = text
+    return bands
+
 
 display = Display()
-for name, damage, env, names in ROWS:
+for name, damage, env, message, file in ROWS:
     d = tempfile.mkdtemp(prefix="yanmo-fault-")
     shutil.copytree(os.path.join(SOURCE, "assets"), os.path.join(d, "assets"))
     damage(d)
@@ -69,14 +98,17 @@ for name, damage, env, names in ROWS:
         env["WAYLAND_DISPLAY"] = None
     p = Program(display, cwd=d, env=env)
     box = None if nodisplay else p.messagebox(15)
+    # The box shows the message in two lines, Chinese and English, above its button.
+    lines = wait(lambda: len(textlines(p.shot(box))) == 3, 5) if box else None
     if box:
         p.requestclose(box)  # the user dismisses it
     status = p.wait(15)
     err = getattr(p, "stderr", "")
     p.kill()
     left = [w for w in p.toplevels() if '"雁·陌"' in p.x("xprop", "-id", str(w), "_NET_WM_NAME").stdout]
-    ok = (box or nodisplay) and status is not None and status > 0 and names in err and not left
-    check(ok, "%-26s status %-4s %s" % (name, status, err.strip().splitlines()[-1] if err.strip() else "(no message)"))
+    ok = ((box and lines) or nodisplay) and status is not None and status > 0 and said(err, message, d, file) \
+        and not left
+    check(ok, "%-26s status %-4s %s" % (name, status, " / ".join(err.strip().splitlines()[-2:]) or "(no message)"))
     shutil.rmtree(d, ignore_errors=True)
 
 

@@ -7,7 +7,8 @@ wheel steps (the same face; within one level of a channel), the wheel's
 bounds, no frames while nothing trembles, the puzzle played against a
 replaced Date, a reload sealing everything again, and a page that never
 scrolls, stores nothing and asks for nothing but itself. In Chromium also a
-phone's tap and swipe, and what the page says where it cannot run: no
+phone's tap and swipe, the minutes slept through (the page frozen or
+hidden while its clocks move on), and what the page says where it cannot run: no
 WebAssembly, no scripts, a program that cannot start.
 
     test_web.py PAGE [OUT]   (YANMO, XWIN, SOURCE, FONTCONFIG_FILE in the environment)"""
@@ -20,7 +21,7 @@ import time
 
 import browser as chromium
 import firefox
-from harness import VERSION, Clock, Display, Image, Program, check, finish, todevice
+from harness import VERSION, Clock, Display, Image, Program, check, finish, todevice, wait
 
 PAGE = os.path.abspath(sys.argv[1])
 OUT = sys.argv[2] if len(sys.argv) > 2 else None
@@ -72,9 +73,18 @@ INSTRUMENT = """(() => {
   const RealDate = Date;
   let offset = RealDate.parse("%s") - RealDate.now();
   window.__setclock = when => { offset = RealDate.parse(when) - RealDate.now(); };
+  // __sleep(ms, uptime): 0.3 s from now the clock jumps on by ms, and with
+  // uptime performance.now() too, as they do across a machine's sleep.
+  const realnow = performance.now.bind(performance);
+  let uptime = 0, wake = null;
+  const woken = () => {
+    if (wake && RealDate.now() >= wake.at) { offset += wake.ms; uptime += wake.uptime; wake = null; }
+  };
+  window.__sleep = (ms, withuptime) => { wake = { at: RealDate.now() + 300, ms, uptime: withuptime ? ms : 0 }; };
+  performance.now = () => { woken(); return realnow() + uptime; };
   window.Date = class extends RealDate {
-    constructor(...a) { if (a.length) super(...a); else super(RealDate.now() + offset); }
-    static now() { return RealDate.now() + offset; }
+    constructor(...a) { woken(); if (a.length) super(...a); else super(RealDate.now() + offset); }
+    static now() { woken(); return RealDate.now() + offset; }
   };
   const seen = window.__seen = { frames: 0, timers: 0, puts: [], errors: [] };
   window.addEventListener("error", e => seen.errors.push(e.message));
@@ -87,6 +97,16 @@ INSTRUMENT = """(() => {
     seen.puts.push([x, y, img.width, img.height]);
     return put.call(this, img, x, y);
   };
+})();"""
+
+
+# A page that can be told it is hidden or seen, as a phone's browser tells
+# it when the screen locks: __hide(true), __hide(false).
+HIDEABLE = """(() => {
+  let hidden = false;
+  Object.defineProperty(document, "hidden", { get: () => hidden });
+  Object.defineProperty(document, "visibilityState", { get: () => hidden ? "hidden" : "visible" });
+  window.__hide = h => { hidden = h; document.dispatchEvent(new Event("visibilitychange")); };
 })();"""
 
 
@@ -164,9 +184,10 @@ def steady(page, wait=0.25):
 
 
 def message(page):
-    """The text shown in place of the canvas, once there is one."""
+    """The text shown in place of the canvas, once there is one: each of its
+    lines (Chinese, then English)."""
     return page.waitfor("!document.querySelector('canvas') && document.querySelector('p') && "
-                        "document.querySelector('p').textContent")
+                        "[...document.querySelectorAll('p')].map(p => p.textContent).join('\\n')")
 
 
 def scenario(browser, name, url):
@@ -251,6 +272,42 @@ def scenario(browser, name, url):
 
     asked = [u for u in browser.requests() if not u.startswith("data:")]
     check(asked and set(asked) == {url}, say("the page asks for nothing but itself: %s" % sorted(set(asked))))
+
+
+def asleep(browser):
+    """Line 0 opened at 11:11, then 9 h 49 min that no frame could play: the
+    page frozen while its clocks move on together, or hidden while only
+    its Date moves on (a phone asleep, its page's clock with it), wakes at
+    21:00 with lines 0 and 5 unsealed; the clock set by hand while the page
+    is seen unseals nothing."""
+    def columns(px):
+        return [{"D0FFD0": "badge", "FFE0E0": "hint"}.get(hexat(px, 470, 61 + 70 * i), "-") for i in range(6)]
+
+    gap = (9 * 60 + 49) * 60000
+    for how in ("frozen", "hidden", "set by hand"):
+        page = visit(browser, FILEURL, start="2026-12-18T11:11:00Z", before=HIDEABLE)
+        pixels(page)
+        page.click(*canvasat(page, 60, 80))
+        if not check(shows(page, 470, 60, "FFE0E0"), "line 0 opened at 11:11 (%s)" % how):
+            page.close()
+            continue
+        if how == "frozen":
+            page.evaluate("__sleep(%d, true)" % gap)
+            page.call("Page.setWebLifecycleState", state="frozen")
+            time.sleep(1)
+            page.call("Page.setWebLifecycleState", state="active")
+        elif how == "hidden":
+            page.evaluate("__hide(true), __sleep(%d, false)" % gap)
+            time.sleep(1.5)
+            page.evaluate("__hide(false)")
+        else:
+            page.evaluate("__sleep(%d, false)" % gap)
+        expect = ["hint", "-", "-", "-", "-", "-"] if how == "set by hand" else ["badge", "-", "-", "-", "-", "badge"]
+        shown = wait(lambda: (lambda px: px if columns(px) == expect else None)(pixels(page)), 5)
+        time.sleep(0.5)
+        check(shown and columns(pixels(page)) == expect and page.evaluate("new Date().getUTCHours()") == 21,
+              "%s until 21:00: the hint column shows %s (%s)" % (how, expect, columns(pixels(page))))
+        page.close()
 
 
 def cannotrun(browser):
@@ -346,6 +403,7 @@ try:
     phone(b, 390, 844)
     phone(b, 844, 390)
     density(b)
+    asleep(b)
     cannotrun(b)
 finally:
     b.close()

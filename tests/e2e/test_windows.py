@@ -29,7 +29,8 @@ leaves nothing.
     test_windows.py YANMO.EXE   (XWIN and SOURCE in the environment)
 
 Wine's clock is the real one, so a line may tremble: every check looks
-where a tremble cannot reach."""
+where a tremble cannot reach. The puzzle is played in a time zone whose
+local time is 11:11: line 0 trembles and a click opens it."""
 import atexit
 import os
 import re
@@ -39,6 +40,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 try:
     import pefile
@@ -180,9 +182,10 @@ def shortcut(what, prefix, lnk, target):
         p.kill()
 
 
-def fails(what, prefix, program, message):
+def fails(what, prefix, program, message, chinese):
     """The program shows a message box and, once it is closed, ends with a
-    non-zero status, saying message on stderr."""
+    non-zero status, saying on stderr what the box says: the message in
+    Chinese first, then in English."""
     p = prefix.program(program)
     try:
         box = p.messagebox(60)
@@ -192,7 +195,10 @@ def fails(what, prefix, program, message):
         status = p.wait(20)
         check(status not in (None, 0), what + ": and ends with a non-zero status (%s)" % status)
         err = getattr(p, "stderr", "").strip()
-        check(message in err, what + ": saying " + message + ": " + err)
+        lines = err.splitlines()
+        zh = next((n for n, line in enumerate(lines) if chinese in line), None)
+        check(zh is not None and any(message in line for line in lines[zh + 1:]),
+              what + ": saying " + chinese + ", then on a line of its own " + message + ": " + err)
     finally:
         p.kill()
 
@@ -266,6 +272,26 @@ try:
     moved = wait(lambda: (lambda s: s if s and all(strip(s, y) == strip(top, y + 40) for y in range(530))
                           else None)(p.shot()), 5)
     check(moved, "a wheel step moves the page up by 40 px")
+    p.requestclose()
+    check(p.wait(20) == 0, "a close request ends it with status 0")
+finally:
+    p.kill()
+
+# The puzzle on Wine's clock, which is the real one, in a time zone whose
+# local time is 11:11: line 0 wakes, and a click while it trembles opens it
+# with its hint. Started early in a minute, so that the whole of it is ahead.
+if time.time() % 60 > 15:
+    time.sleep(61 - time.time() % 60)
+utc = time.gmtime()
+east = (11 * 60 + 11 - utc.tm_hour * 60 - utc.tm_min) % 1440
+p = Program(display, cwd=elsewhere, exe=["wine", exe], env={**cjk.env, "TZ": "YAN-%02d:%02d" % divmod(east, 60)})
+try:
+    check(p.findwindow(60), "started at 11:11 local time, the window opens")
+    def line0():
+        return len({s.region(48, 58, 472, 122) for s in [p.shot() for _ in range(4)]}) > 1
+    check(wait(line0, 20), "line 0 trembles")
+    p.click(60, 80)
+    check(p.drawn(470, 60, "FFE0E0", 10), "a click while it trembles opens it: its hint at (470, 60)")
     p.requestclose()
     check(p.wait(20) == 0, "a close request ends it with status 0")
 finally:
@@ -425,7 +451,7 @@ for field, want in [("DisplayName", name), ("DisplayVersion", version), ("Publis
 alone = os.path.join(scratch, "alone")
 os.mkdir(alone)
 shutil.copy(exe, alone)
-fails("without its assets", cjk, os.path.join(alone, "yanmo.exe"), "assets\\icon.ico")
+fails("without its assets", cjk, os.path.join(alone, "yanmo.exe"), "assets\\icon.ico", "无法载入图片")
 
 cjk.run("wine", installdir + r"\uninstall.exe", "/S")
 left = put & cjk.files()
@@ -435,10 +461,10 @@ check(not left and not os.path.exists(cjk.drive(installdir)),
 check(cjk.run("wine", "reg", "query", uninstkey).returncode != 0, "and the Add/Remove Programs entry")
 
 latin = Prefix("latin", "/usr/share/fonts/truetype/dejavu")
-fails("with only Latin fonts", latin, exe, "no installed font has the program's Chinese characters")
+NOFONT = ("no installed font has the program's Chinese characters", "没有一个已安装的字体含有程序的汉字")
+fails("with only Latin fonts", latin, exe, *NOFONT)
 before = set(os.listdir(latin.temp))
-fails("the portable exe with only Latin fonts", latin, portable,
-      "no installed font has the program's Chinese characters")
+fails("the portable exe with only Latin fonts", latin, portable, *NOFONT)
 check(wait(lambda: not latin.programs(), 20) and not unpacked(latin, before),
       "and leaves no process and nothing in %%TEMP%%: %s, %s" % (latin.programs(), unpacked(latin, before)))
 

@@ -1,0 +1,212 @@
+// The page's accessible layer in a browser (emscripten): over the canvas,
+// the page as plain HTML that a screen reader, a translation tool or the
+// keyboard can use, and that draws nothing (page.html.in styles it). The two
+// headings, the twelve lines in page order, each of the seven sealed lines
+// a button named by its text and its state, and a polite live region that
+// says what changed. Each element stands over the line rectangle it names,
+// at the page's scroll.
+//
+// The program makes the layer once at start-up from what it draws, and
+// tells it the page's state only when that changes (present() in
+// browser.cpp), never every frame. The keyboard reaches the program as
+// what it already takes: wheel steps, and a tap at a line for Enter and
+// Space, through the input rules of loop.cpp in the next frame.
+#include "letters/letters.h"
+#include "shell/shell.h"
+#include <cstring>
+#include <emscripten.h>
+
+namespace yanmo {
+
+extern "C" void wakeframes(int resumed);   /* browser.cpp */
+
+static const SDL_FingerID keyfinger = 0x6b6579;   /* the taps of Enter and Space */
+static int layerstate[npagestate];               /* the page's state the layer shows */
+static int layershown;                            /* 1 once it shows any */
+
+// The layer's glue: what its elements say and how keys and a screen
+// reader's presses reach the program. The state of a sealed line, as the
+// layer says it, in its name and (once, when it happens) in the live region:
+//
+//   state      after the line's text, in its name     said when it happens
+//   asleep     （封印，沉睡中）                          -
+//   trembling  （封印，正在颤动，现在可以打开）             <line>在颤动
+//   opened     （已打开：<hint>）                       <line>已打开：<hint>
+//   unsealed   （已解封，时钟指向 <answer>）              <line>已解封，时钟指向 <answer>
+//
+// where 已解封 is the letter's badge (oktext), as the page shows it.
+EM_JS(void, startlayer, (const char *badge), {
+    const layer = document.getElementById("layer");
+    if (!layer)
+        return;
+    const page = document.createElement("div");       /* moves with the scroll */
+    const title = document.createElement("h1");
+    title.className = "unseen";
+    title.textContent = document.title;
+    layer.append(title, page);
+    Module.layer = { page, seals: [], yscroll: 0, want: 0, badge: UTF8ToString(badge) };
+    const L = Module.layer;
+    // Wheel steps that bring the whole of a line into the window (570 px
+    // high), counted from the scroll the program will have once the steps
+    // sent are taken. The rules of loop.cpp keep it from 0 to -480 in steps
+    // of 40; so does this, so that it sends no step they would refuse.
+    L.view = k => {
+        const s = L.seals[k];
+        let want = L.want;
+        while (s.y + want < 0)
+            want += 40;
+        while (s.y + s.h + want > 570)
+            want -= 40;
+        L.scroll(want);
+    };
+    L.scroll = want => {
+        want = Math.max(-480, Math.min(0, want));
+        if (want != L.want)
+            Module._keyscroll((want - L.want) / 40);
+        L.want = want;
+    };
+    // The keyboard scrolls the page by wheel steps, as far as the wheel goes.
+    const keys = { ArrowUp: 1, ArrowDown: -1, PageUp: 12, PageDown: -12, Home: 13, End: -13 };
+    document.addEventListener("keydown", e => {
+        if (!(e.key in keys) || e.altKey || e.ctrlKey || e.metaKey || e.defaultPrevented || Module.failed)
+            return;
+        e.preventDefault();
+        L.scroll(L.want + 40 * keys[e.key]);
+    });
+});
+
+// kind 0 a heading, 1 a line, 2 a sealed line (seal: its number, 0-6, and
+// answer its answer) at page (x, y) with its image's width and height.
+EM_JS(void, addtolayer, (int kind, const char *text, int x, int y, int w, int h, int seal, const char *answer), {
+    const L = Module.layer;
+    if (!L)
+        return;
+    const e = document.createElement(["h2", "p", "button"][kind]);
+    const said = UTF8ToString(text);
+    e.style.left = x / 11.4 + "%";
+    e.style.top = y / 5.7 + "%";
+    e.style.width = (w + 1) / 11.4 + "%";
+    e.style.height = (h + 1) / 5.7 + "%";
+    if (kind == 2) {
+        const name = document.createElement("span"), state = document.createElement("span");
+        name.textContent = said;
+        e.type = "button";
+        e.append(name, state);
+        const s = { text: said, state, answer: UTF8ToString(answer), y, h, x, w, was: 0, solved: 0 };
+        L.seals[seal] = s;
+        e.addEventListener("focus", () => L.view(seal));
+        // Enter, Space or a screen reader's press: a tap in the middle of
+        // the line, once it shows whole.
+        e.addEventListener("click", () => {
+            L.view(seal);
+            Module._keytap(x + (w >> 1), y + L.want + (h >> 1));
+        });
+    } else {
+        e.textContent = said;
+    }
+    L.page.append(e);
+});
+
+// The page's state: the scroll, each sealed line's state and solved flag,
+// and the hint an opened line shows.
+EM_JS(void, tolayer, (int yscroll, const int *states, const int *solved, const char *const *hints), {
+    const L = Module.layer;
+    if (!L)
+        return;
+    if (yscroll != L.yscroll)
+        L.want = yscroll;
+    L.yscroll = yscroll;
+    L.page.style.top = yscroll / 5.7 + "%";
+    const news = [];
+    L.seals.forEach((s, k) => {
+        const now = HEAP32[(states >> 2) + k], done = HEAP32[(solved >> 2) + k];
+        const hint = now == 2 ? UTF8ToString(HEAPU32[(hints >> 2) + k]) : "";
+        const name = done ? L.badge + "，时钟指向 " + s.answer : now == 2 ? "已打开：" + hint
+                     : now == 1 ? "封印，正在颤动，现在可以打开" : "封印，沉睡中";
+        s.state.textContent = "（" + name + "）";
+        if (done && !s.solved)
+            news.push(s.text + L.badge + "，时钟指向 " + s.answer);
+        else if (now == 2 && s.was != 2 && !done)
+            news.push(s.text + "已打开：" + hint);
+        else if (now == 1 && s.was == 0 && !done)
+            news.push(s.text + "在颤动");
+        s.was = now;
+        s.solved = done;
+    });
+    if (news.length)
+        document.getElementById("said").textContent = news.join(" ");
+});
+
+static void answertext(char out[8], const int t[2])
+{
+    SDL_snprintf(out, 8, "%02d:%02d", t[0], t[1]);
+}
+
+void preparelayer()
+{
+    char answer[8];
+    startlayer(oktext);
+    addtolayer(0, textof(letterheading), headingx, letterheadingy, letterheading->w, letterheading->h, -1, "");
+    for (int i = 0; i < 6; i++) {
+        answertext(answer, letteranswers[i]);
+        addtolayer(2, textof(letterlines[i]), linex, letterys[i], letterlines[i]->w, letterlines[i]->h, i,
+                   answer);
+    }
+    addtolayer(0, textof(replyheading), headingx, replyheadingy, replyheading->w, replyheading->h, -1, "");
+    answertext(answer, replyanswer);
+    for (int j = 0; j < 6; j++)
+        addtolayer(j == 2 ? 2 : 1, textof(replylines[j]), linex, replyys[j], replylines[j]->w,
+                   replylines[j]->h, 6, answer);
+}
+
+// Tells the layer the page's state, if it changed since it was last told.
+void showlayer()
+{
+    int state[npagestate];
+    pagestate(state);
+    if (layershown && memcmp(state, layerstate, sizeof state) == 0)
+        return;
+    memcpy(layerstate, state, sizeof state);
+    layershown = 1;
+    int states[7], solved[7];
+    const char *hints[7];
+    for (int i = 0; i < 6; i++) {
+        states[i] = letterclicked[i];
+        solved[i] = lettersolved[i];
+        int j = triggerindex(i, letterfstsolvingtime[i][0], letterfstsolvingtime[i][1]);
+        hints[i] = letterclicked[i] == 2 && j >= 0 ? textof(letterhints[i][j]) : "";
+    }
+    states[6] = replyclicked;
+    solved[6] = replysolved;
+    hints[6] = textof(replyhint);
+    tolayer(yscroll, states, solved, hints);
+}
+
+// A wheel step from the keyboard: steps > 0 towards the top, as the wheel's.
+extern "C" EMSCRIPTEN_KEEPALIVE void keyscroll(int steps)
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = steps;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
+    wakeframes(0);
+}
+
+// A tap at (x, y), window pixels at 100 %: a click there, by the touch rules.
+extern "C" EMSCRIPTEN_KEEPALIVE void keytap(int x, int y)
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.fingerId = keyfinger;
+    e.tfinger.x = (x + 0.5f) / (2 * SCREEN_SIZE);
+    e.tfinger.y = (y + 0.5f) / SCREEN_SIZE;
+    SDL_PushEvent(&e);
+    e.type = SDL_FINGERUP;
+    SDL_PushEvent(&e);
+    wakeframes(0);
+}
+
+}
