@@ -119,6 +119,13 @@ try:
     page = visit(browser, url, start="2026-12-18T04:00:00Z")
     top = pixels(page)
     check(page.evaluate("document.title") == letter["title"], "the page is titled " + letter["title"])
+    page.waitfor("window.Module && Module.layer && Module.layer.seals.length == 7")
+    layer = page.evaluate("[document.querySelector('#layer h1').textContent,"
+                          " [...document.querySelectorAll('#layer h2, #layer p, #layer button')].map(e => e.textContent)]")
+    words = [first["heading"]] + [l["text"] + ("（封印，沉睡中）" if l["seal"] else "") for l in first["lines"]] + \
+        [reply["heading"]] + [l["text"] + ("（封印，沉睡中）" if l["seal"] else "") for l in reply["lines"]]
+    check(layer == [letter["title"], words], "its accessible layer holds the letter's title, headings and lines, "
+          "the seven sealed ones asleep: %s" % layer)
     # The same code and face; blending differs by a level or two where a
     # heading's glyph edge meets the page (SDL blends into the canvas's
     # RGBA and the X server's BGRA by different routines).
@@ -146,6 +153,9 @@ try:
     check(largest(crop(done, 470, 60, badge.w, badge.h), badge) <= 1 and
           largest(crop(done, 620, 60, picture.w, picture.h), picture) <= 2,
           "at %s it is unsealed with \u201c%s\u201d and 1.png" % (iso(seal["answer"])[11:16], letter["badge"]))
+    said = "%s（%s，时钟指向 %s）" % (first["lines"][0]["text"], letter["badge"], iso(seal["answer"])[11:16])
+    check(page.evaluate("document.querySelector('#layer button').textContent") == said,
+          "and its button in the layer says so in the letter's words: " + said)
 
     seal = reply["lines"][2]["seal"]
     page.wheel(*canvasat(page, 600, 300), 12)
