@@ -7,6 +7,7 @@ Paths come from the environment CTest sets: YANMO (the program), XWIN (the
 X helper) and SOURCE (the repository, whose assets the program runs with).
 """
 import atexit
+import base64
 import calendar
 import glob
 import math
@@ -359,6 +360,26 @@ class Image:
         rows = [[self.at(x, y) + (255,) for x in range(self.w)] for y in range(self.h)]
         with open(path, "wb") as f:
             f.write(mkassets.png(rows))
+
+
+def canvaspixels(page):
+    """A browser page's canvas, its own pixels (not what the screen shows),
+    read back as an Image; the caller waits until it has drawn."""
+    w, h, data = page.evaluate("""(() => {
+      const c = document.querySelector("canvas");
+      const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+      let s = "";
+      for (let i = 0; i < d.length; i += 0x8000)
+        s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+      return [c.width, c.height, btoa(s)];
+    })()""")
+    rgba = base64.b64decode(data)
+    return Image(w, h, bytes(b for i, b in enumerate(rgba) if i % 4 != 3))
+
+
+def showing(read, x, y, colour, timeout=5.0):
+    """The image read() gives once its pixel (x, y) has the colour, or None."""
+    return wait(lambda: (lambda img: img if img and img.hexat(x, y) == colour else None)(read()), timeout)
 
 
 def assetcopy(names=None):

@@ -10,7 +10,6 @@ pixels and the Linux program's page at the scale), and every message of the
 page in Chinese and then in English.
 
     test_access.py PAGE   (YANMO, XWIN, SOURCE, FONTCONFIG_FILE in the environment)"""
-import base64
 import os
 import shutil
 import sys
@@ -19,7 +18,7 @@ import time
 
 import browser as chromium
 import firefox
-from harness import Clock, Display, Image, Program, check, finish, todevice
+from harness import Clock, Display, Image, Program, check, finish, todevice, canvaspixels, showing
 
 PAGE = os.path.abspath(sys.argv[1])
 W, H = 1140, 570   # the canvas at 100 %
@@ -92,28 +91,12 @@ def visit(browser, start="2026-12-18T10:00:00Z", url=FILEURL, **kw):
 def pixels(page):
     """The canvas's own pixels, once it has drawn."""
     page.waitfor("document.querySelector('canvas').getContext('2d').getImageData(0, 0, 1, 1).data[0] == 255")
-    w, h, data = page.evaluate("""(() => {
-      const c = document.querySelector("canvas");
-      const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
-      let s = "";
-      for (let i = 0; i < d.length; i += 0x8000)
-        s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-      return [c.width, c.height, btoa(s)];
-    })()""")
-    rgba = base64.b64decode(data)
-    return Image(w, h, bytes(b for i, b in enumerate(rgba) if i % 4 != 3))
+    return canvaspixels(page)
 
 
 def shows(page, x, y, colour, timeout=5.0):
-    """The canvas once its pixel (x, y) has the colour, or None."""
-    end = time.time() + timeout
-    while True:
-        px = pixels(page)
-        if px.hexat(x, y) == colour:
-            return px
-        if time.time() > end:
-            return None
-        time.sleep(0.05)
+    """The canvas once (x, y) has the colour, or None."""
+    return showing(lambda: pixels(page), x, y, colour, timeout)
 
 
 def scrolledto(px, yscroll):

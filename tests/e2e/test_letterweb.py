@@ -11,7 +11,6 @@ drawn, and the badge.
 
     test_letterweb.py PAGE WEBBUILD   (YANMO, XWIN, SOURCE, TTFRENDER, LETTER,
                                        LETTERBUILD, FONTCONFIG_FILE in the environment)"""
-import base64
 import os
 import shutil
 import sys
@@ -21,7 +20,7 @@ import time
 from fontTools.ttLib import TTFont
 
 import browser as chromium
-from harness import SOURCE, Clock, Display, Image, Program, check, crop, finish, largest, pictureon, ttfimage
+from harness import SOURCE, Clock, Display, Image, Program, check, crop, finish, largest, pictureon, ttfimage, canvaspixels, showing
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 import letter as letterfile  # noqa: E402
@@ -58,28 +57,12 @@ def visit(browser, url, start):
 def pixels(page):
     """The canvas's pixels, once it has drawn."""
     page.waitfor("window.__puts > 0")
-    w, h, data = page.evaluate("""(() => {
-      const c = document.querySelector("canvas");
-      const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
-      let s = "";
-      for (let i = 0; i < d.length; i += 0x8000)
-        s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-      return [c.width, c.height, btoa(s)];
-    })()""")
-    rgba = base64.b64decode(data)
-    return Image(w, h, bytes(b for i, b in enumerate(rgba) if i % 4 != 3))
+    return canvaspixels(page)
 
 
 def shows(page, x, y, colour, timeout=5.0):
     """The canvas once (x, y) has the colour, or None."""
-    end = time.time() + timeout
-    while True:
-        px = pixels(page)
-        if px.hexat(x, y) == colour:
-            return px
-        if time.time() > end:
-            return None
-        time.sleep(0.05)
+    return showing(lambda: pixels(page), x, y, colour, timeout)
 
 
 def canvasat(page, x, y):

@@ -21,7 +21,7 @@ import time
 
 import browser as chromium
 import firefox
-from harness import VERSION, Clock, Display, Image, Program, check, finish, todevice, wait
+from harness import VERSION, Clock, Display, Image, Program, check, finish, todevice, wait, canvaspixels, showing
 
 PAGE = os.path.abspath(sys.argv[1])
 OUT = sys.argv[2] if len(sys.argv) > 2 else None
@@ -119,16 +119,7 @@ def visit(browser, url, start="2026-12-18T10:00:00Z", before="", **kw):
 def pixels(page):
     """The canvas's pixels, once it has drawn."""
     page.waitfor("window.__seen.puts.length > 0")
-    w, h, data = page.evaluate("""(() => {
-      const c = document.querySelector("canvas");
-      const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
-      let s = "";
-      for (let i = 0; i < d.length; i += 0x8000)
-        s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-      return [c.width, c.height, btoa(s)];
-    })()""")
-    rgba = base64.b64decode(data)
-    return Image(w, h, bytes(b for i, b in enumerate(rgba) if i % 4 != 3))
+    return canvaspixels(page)
 
 
 def hexat(px, x, y):
@@ -141,14 +132,7 @@ def region(px, x0, y0, x1, y1):
 
 def shows(page, x, y, colour, timeout=5.0):
     """The canvas once (x, y) has the colour, or None."""
-    end = time.time() + timeout
-    while True:
-        px = pixels(page)
-        if hexat(px, x, y) == colour:
-            return px
-        if time.time() > end:
-            return None
-        time.sleep(0.05)
+    return showing(lambda: pixels(page), x, y, colour, timeout)
 
 
 def difference(px, shot, outside=None):
