@@ -362,6 +362,22 @@ class Image:
             f.write(mkassets.png(rows))
 
 
+def linuxpages(scales):
+    """The Linux program's page at 10:00, when nothing trembles, at each
+    scale as a desktop set to it draws it: {scale: screenshot}."""
+    pages = {}
+    for scale in scales:
+        display = Display((2560, 1440), dpi=96 * scale)
+        p = Program(display, clock=Clock("2026-12-18 10:00:00"))
+        try:
+            check(p.findwindow(), "the Linux program opens its window at %g" % scale)
+            pages[scale] = p.drawn(todevice(50, scale), todevice(60, scale))
+        finally:
+            p.kill()
+            display.close()
+    return pages
+
+
 def canvaspixels(page):
     """A browser page's canvas, its own pixels (not what the screen shows),
     read back as an Image; the caller waits until it has drawn."""

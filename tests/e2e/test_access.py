@@ -18,7 +18,7 @@ import time
 
 import browser as chromium
 import firefox
-from harness import Clock, Display, Image, Program, check, finish, todevice, canvaspixels, showing
+from harness import Image, check, finish, todevice, canvaspixels, showing, linuxpages
 
 PAGE = os.path.abspath(sys.argv[1])
 W, H = 1140, 570   # the canvas at 100 %
@@ -429,16 +429,7 @@ def messages():
 
 
 # The Linux program's page at 125 % and 150 %, as a desktop set so draws it.
-linuxat = {}
-for scale in (1.25, 1.5):
-    display = Display((2560, 1440), dpi=96 * scale)
-    p = Program(display, clock=Clock("2026-12-18 10:00:00"))
-    try:
-        check(p.findwindow(), "the Linux program opens its window at %g" % scale)
-        linuxat[scale] = p.drawn(todevice(50, scale), todevice(60, scale))
-    finally:
-        p.kill()
-        display.close()
+linuxat = linuxpages((1.25, 1.5))
 
 tree()
 states()

@@ -21,7 +21,7 @@ import time
 
 import browser as chromium
 import firefox
-from harness import VERSION, Clock, Display, Image, Program, check, finish, todevice, wait, canvaspixels, showing
+from harness import VERSION, Clock, Display, Image, Program, check, finish, todevice, wait, canvaspixels, showing, linuxpages
 
 PAGE = os.path.abspath(sys.argv[1])
 OUT = sys.argv[2] if len(sys.argv) > 2 else None
@@ -56,16 +56,7 @@ finally:
     display.close()
 
 # And at 200 % and 150 %, as a desktop set so draws it.
-linuxat = {}
-for scale in (2, 1.5):
-    display = Display((2560, 1440), dpi=96 * scale)
-    p = Program(display, clock=Clock("2026-12-18 10:00:00"))
-    try:
-        check(p.findwindow(), "the Linux program opens its window at %g" % scale)
-        linuxat[scale] = p.drawn(todevice(50, scale), todevice(60, scale))
-    finally:
-        p.kill()
-        display.close()
+linuxat = linuxpages((2, 1.5))
 
 # Before the page's own scripts: a Date the test sets (the page's time zone
 # is UTC), and a count of animation frames, timers and canvas presents.
