@@ -216,26 +216,36 @@ TEST(Pacing, AnIdleFrameSleepsToTheNextMinute)
 TEST(Pacing, OnlyMinutesThatPassedWhileNoFrameRanArePlayed)
 {
     const long long s = 1000, min = 60 * s, h = 60 * min;
-    static const struct { int from, to; long long wall, up; int unseen, played; const char *why; } cases[] = {
-        /* from     to         wall gap            uptime gap    unseen played */
-        {671,       672,       1 * s,              1 * s,        0, 0,    "the next minute's frame: none between"},
-        {671,       671,       1 * s,              1 * s,        0, 0,    "the same minute"},
-        {671,       1260,      9 * h + 49 * min,   9 * h + 49 * min, 0, 588, "suspended 11:11 to 21:00"},
-        {671,       1260,      9 * h + 49 * min,   9 * h + 48 * min, 0, 588, "the clocks parted by a minute over hours"},
-        {671,       1260,      9 * h + 49 * min,   1 * s,        0, 0,    "a clock set by hand while frames came"},
-        {671,       1260,      9 * h + 49 * min,   40 * s,       0, 0,    "nor 40 s without a frame"},
-        {671,       673,       61 * s,             1 * s,        0, 0,    "set a minute on by hand"},
-        {671,       700,       30 * min,           30 * min - 20 * s, 0, 28, "within the slack"},
-        {671,       731,       1 * s,              1 * s,        0, 0,    "another time zone: the wall clock did not move"},
-        {1260,      671,       -9 * h - 49 * min,  1 * s,        0, 0,    "a clock set back"},
-        {1260,      671,       -9 * h - 49 * min,  -9 * h - 49 * min, 0, 0, "a clock that went back plays nothing"},
-        {671,       671,       24 * h,             24 * h,       0, 1440, "a day: every minute once"},
-        {671,       672,       3 * 24 * h + 1 * min, 3 * 24 * h + 1 * min, 0, 1440, "days: every minute once"},
-        {671,       670,       24 * h - 1 * min,   24 * h - 1 * min, 0, 1440, "a day less a minute"},
-        {0,         555,       9 * h + 15 * min,   2 * s,        1, 554,  "a hidden page whose phone slept with its clock"},
-        {0,         555,       9 * h + 15 * min,   2 * s,        0, 0,    "the same gap on a page in view: set by hand"},
-        {0,         555,       2 * s,              2 * s,        1, 0,    "hidden, but no time passed"},
+    // sleeps: 1 where the uptime clock counts sleep (Linux, Windows), 0
+    // where it may stop with the machine (a browser), so that every gap
+    // the wall clock went forward counts.
+    static const struct { int from, to; long long wall, up; int sleeps, played; const char *why; } cases[] = {
+        /* from     to         wall gap            uptime gap    sleeps played */
+        {671,       672,       1 * s,              1 * s,        1, 0,    "the next minute's frame: none between"},
+        {671,       671,       1 * s,              1 * s,        1, 0,    "the same minute"},
+        {671,       1260,      9 * h + 49 * min,   9 * h + 49 * min, 1, 588, "suspended 11:11 to 21:00"},
+        {671,       1260,      9 * h + 49 * min,   9 * h + 48 * min, 1, 588, "the clocks parted by a minute over hours"},
+        {671,       1260,      9 * h + 49 * min,   1 * s,        1, 0,    "a clock set by hand while frames came"},
+        {671,       1260,      9 * h + 49 * min,   40 * s,       1, 0,    "nor 40 s without a frame"},
+        {671,       673,       61 * s,             1 * s,        1, 0,    "set a minute on by hand"},
+        {671,       700,       30 * min,           30 * min - 20 * s, 1, 28, "within the slack"},
+        {671,       731,       1 * s,              1 * s,        1, 0,    "another time zone: the wall clock did not move"},
+        {1260,      671,       -9 * h - 49 * min,  1 * s,        1, 0,    "a clock set back"},
+        {1260,      671,       -9 * h - 49 * min,  -9 * h - 49 * min, 1, 0, "a clock that went back plays nothing"},
+        {671,       671,       24 * h,             24 * h,       1, 1440, "a day: every minute once"},
+        {671,       672,       3 * 24 * h + 1 * min, 3 * 24 * h + 1 * min, 1, 1440, "days: every minute once"},
+        {671,       670,       24 * h - 1 * min,   24 * h - 1 * min, 1, 1440, "a day less a minute"},
+        {671,       1260,      9 * h + 49 * min,   9 * h + 49 * min, 0, 588, "a browser: frozen while both clocks went on"},
+        {671,       1260,      9 * h + 49 * min,   2 * s,        0, 588,  "a browser: its clock stopped with the machine"},
+        {0,         555,       9 * h + 15 * min,   0,            0, 554,  "a browser: a phone asleep, its page hidden"},
+        {671,       1260,      9 * h + 49 * min,   1 * s,        0, 588,  "a browser: set forward by hand looks the same"},
+        {671,       673,       61 * s,             61 * s,       0, 1,    "a browser: a minute without a frame"},
+        {120,       180,       1 * s,              1 * s,        0, 0,    "a browser: summer time begins, the wall clock 1 s on"},
+        {180,       120,       1 * s,              1 * s,        0, 0,    "a browser: summer time ends"},
+        {671,       731,       1 * s,              1 * s,        0, 0,    "a browser: another time zone"},
+        {1260,      671,       -9 * h - 49 * min,  1 * s,        0, 0,    "a browser: a clock set back"},
+        {671,       671,       3 * 24 * h,         1 * s,        0, 1440, "a browser: days asleep, every minute once"},
     };
     for (auto &c : cases)
-        EXPECT_EQ(minutesslept(c.from, c.to, c.wall, c.up, c.unseen), c.played) << c.why;
+        EXPECT_EQ(minutesslept(c.from, c.to, c.wall, c.up, c.sleeps), c.played) << c.why;
 }

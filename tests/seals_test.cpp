@@ -4,6 +4,7 @@
 #include "fixture.h"
 #include <set>
 #include <sstream>
+#include <vector>
 
 using namespace yanmo;
 
@@ -398,5 +399,53 @@ TEST(Sleep, ASleepEndsAsFramesEveryMinuteWouldHave)
             }
             EXPECT_EQ(sleepscript(start, n), clockscript(frames)) << start << " + " << n;
         }
+    resetseals();
+}
+
+// A tab brought back takes up the state another run kept: every state the
+// rules reach comes back whole, and nothing they cannot reach is taken.
+TEST(Sleep, AKeptStateComesBackWholeOrNotAtAll)
+{
+    prepareinmemory();
+    for (const char *script : {"11:11*", "16:00* 18:15 18:16", "01:23* 21:15", "00:00* 11:11", "05:21*"}) {
+        clockscript(script);
+        yscroll = -200;
+        int kept[npagestate], back[npagestate];
+        pagestate(kept);
+        resetseals();
+        EXPECT_EQ(setpagestate(kept), 1) << script;
+        pagestate(back);
+        EXPECT_EQ(std::vector<int>(kept, kept + npagestate), std::vector<int>(back, back + npagestate)) << script;
+    }
+    // What one entry is changed to, in the state of "11:11*" (line 0
+    // opened at 11:11, scrolled to -200); the layout is pagestate()'s.
+    static const struct { int at, value; const char *why; } cases[] = {
+        {0,  -20,  "a scroll between wheel steps"},
+        {0,  -520, "a scroll past the reply"},
+        {0,  40,   "a scroll above the top"},
+        {1,  3,    "a state the rules have not"},
+        {2,  2,    "a solved flag that is not 0 or 1"},
+        {3,  -1,   "an opened line without its hour"},
+        {4,  12,   "an opened line at a minute that is not its trigger time"},
+        {5,  2,    "line 1 opened without a time"},
+        {7,  13,   "line 1 remembering a time, neither opened nor unsealed"},
+        {25, -1,   "the reply's state below asleep"},
+        {26, 5,    "the reply's solved flag"},
+    };
+    for (auto &c : cases) {
+        clockscript("11:11*");
+        yscroll = -200;
+        int kept[npagestate], now[npagestate];
+        pagestate(kept);
+        kept[c.at] = c.value;
+        if (c.at == 7)
+            kept[8] = 14;
+        startseals();
+        yscroll = 0;
+        EXPECT_EQ(setpagestate(kept), 0) << c.why;
+        pagestate(now);
+        EXPECT_EQ(now[0], 0) << c.why << ": nothing is taken";
+        EXPECT_EQ(now[1], 0) << c.why << ": nothing is taken";
+    }
     resetseals();
 }

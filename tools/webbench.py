@@ -53,13 +53,21 @@ for name, path in (("page", PAGE), ("literal", LITERAL)):
     urls[name] = "file://" + os.path.join(folder, name, os.path.basename(path))
 
 
-# A Date the bench sets, and the moment of the first present.
+# A Date the bench sets, the moment of the first present, and the writes
+# of the tab's state and the animation frames, counted.
 INSTRUMENT = """(() => {
-  const RealDate = Date, offset = RealDate.parse("%s") - RealDate.now();
+  const RealDate = Date;
+  let offset = RealDate.parse("%s") - RealDate.now();
+  window.__setclock = when => { offset = RealDate.parse(when) - RealDate.now(); };
   window.Date = class extends RealDate {
     constructor(...a) { if (a.length) super(...a); else super(RealDate.now() + offset); }
     static now() { return RealDate.now() + offset; }
   };
+  const counted = window.__counted = { writes: 0, frames: 0 };
+  const set = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (...a) { counted.writes++; return set.apply(this, a); };
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = f => { counted.frames++; return raf(f); };
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...a) {
     if (window.__firstframe === undefined)
@@ -139,6 +147,19 @@ for _ in range(5):
     browser.close()
 first = statistics.median(firsts)
 row("first frame from file://, median of 5", "%.0f ms" % first, "≤ 300 ms", first <= 300)
+
+# A line trembling through its minute, untouched: the clock is set on to
+# its last seconds after ten, and the count taken once it sleeps again.
+browser = Browser()
+page = visit(browser, "page", "2026-12-18T11:11:00Z")
+page.waitfor("window.__counted.frames > 0")
+time.sleep(10)
+page.evaluate("__setclock('2026-12-18T11:11:58Z')")
+time.sleep(3)
+writes, frames = page.evaluate("[__counted.writes, __counted.frames]")
+browser.close()
+row("writes of the tab's state over line 0's trembling minute", "%d in %d frames" % (writes, frames),
+    "once per change: 2 (it wakes, it sleeps)", writes == 2)
 
 still = cpu("static.html")
 floor = cpu("floor.html")

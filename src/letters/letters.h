@@ -40,8 +40,9 @@ void startseals();
 void prepareseals();
 void sealupdate();
 void playminutes(int h, int m, int n);
-const int npagestate = 15;             // yscroll and the seven states and solved flags
+const int npagestate = 27;             // yscroll; each line's state, solved flag and opening time
 void pagestate(int state[npagestate]);
+int setpagestate(const int state[npagestate]);
 int tremblinglines(SDL_Surface *lines[7], SDL_Point rests[7]);
 bool isanswer(int h, int m);
 void letterstep(int i);

@@ -146,7 +146,9 @@ void playminutes(int h, int m, int n)
     }
 }
 
-// Besides the clock and the trembles, what the page shows depends on these alone.
+// Besides the clock and the trembles, what the page shows depends on these
+// alone: the scroll, each line's state and solved flag, and when each line
+// of the first letter was opened.
 void pagestate(int state[npagestate])
 {
     int n = 0;
@@ -154,9 +156,40 @@ void pagestate(int state[npagestate])
     for (int i = 0; i < 6; i++) {
         state[n++] = letterclicked[i];
         state[n++] = lettersolved[i];
+        state[n++] = letterfstsolvingtime[i][0];
+        state[n++] = letterfstsolvingtime[i][1];
     }
     state[n++] = replyclicked;
     state[n++] = replysolved;
+}
+
+// The page as pagestate() gave it, kept by another run of the program;
+// returns 0, changing nothing, if it is not one the rules can reach: a
+// line remembers one of its trigger times from its opening until the end,
+// an opened line always does, and one that does is opened or unsealed.
+int setpagestate(const int state[npagestate])
+{
+    bool ok = state[0] <= 0 && state[0] >= -480 && state[0] % 40 == 0;
+    const int *s = state + 1;
+    for (int i = 0; i < 6; i++, s += 4) {
+        bool opened = s[2] != -1 || s[3] != -1;
+        ok = ok && s[0] >= 0 && s[0] <= 2 && (s[1] == 0 || s[1] == 1) &&
+             (opened ? triggerindex(i, s[2], s[3]) >= 0 && (s[0] == 2 || s[1] == 1) : s[0] != 2);
+    }
+    ok = ok && s[0] >= 0 && s[0] <= 2 && (s[1] == 0 || s[1] == 1);
+    if (!ok)
+        return 0;
+    int n = 0;
+    yscroll = state[n++];
+    for (int i = 0; i < 6; i++) {
+        letterclicked[i] = state[n++];
+        lettersolved[i] = state[n++];
+        letterfstsolvingtime[i][0] = state[n++];
+        letterfstsolvingtime[i][1] = state[n++];
+    }
+    replyclicked = state[n++];
+    replysolved = state[n++];
+    return 1;
 }
 
 // The trembling lines, each as it stands at rest in the window; returns how

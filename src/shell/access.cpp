@@ -23,18 +23,22 @@ extern "C" void wakeframes(int resumed);   /* browser.cpp */
 static const SDL_FingerID keyfinger = 0x6b6579;   /* the taps of Enter and Space */
 static int layerstate[npagestate];               /* the page's state the layer shows */
 static int layershown;                            /* 1 once it shows any */
+static int pressed = -1;                          /* the sealed line pressed since, or -1 */
 
 // The layer's glue: what its elements say and how keys and a screen
 // reader's presses reach the program. The state of a sealed line, as the
 // layer says it, in its name and (once, when it happens) in the live region:
 //
 //   state      after the line's text, in its name     said when it happens
-//   asleep     （封印，沉睡中）                          -
+//   asleep     （封印，沉睡中）                          <line>又睡着了, when its minute ends
 //   trembling  （封印，正在颤动，现在可以打开）             <line>在颤动
 //   opened     （已打开：<hint>）                       <line>已打开：<hint>
 //   unsealed   （已解封，时钟指向 <answer>）              <line>已解封，时钟指向 <answer>
 //
-// where 已解封 is the letter's badge (oktext), as the page shows it.
+// where 已解封 is the letter's badge (oktext), as the page shows it. A
+// press that changes nothing says the line's state again, so that a key
+// that was taken is never met with silence; what the live region says is
+// always true of the page as it stands, as it is read at its end.
 EM_JS(void, startlayer, (const char *badge), {
     const layer = document.getElementById("layer");
     if (!layer)
@@ -99,7 +103,7 @@ EM_JS(void, addtolayer, (int kind, const char *text, int x, int y, int w, int h,
         // the line, once it shows whole.
         e.addEventListener("click", () => {
             L.view(seal);
-            Module._keytap(x + (w >> 1), y + L.want + (h >> 1));
+            Module._keytap(seal, x + (w >> 1), y + L.want + (h >> 1));
         });
     } else {
         e.textContent = said;
@@ -108,8 +112,10 @@ EM_JS(void, addtolayer, (int kind, const char *text, int x, int y, int w, int h,
 });
 
 // The page's state: the scroll, each sealed line's state and solved flag,
-// and the hint an opened line shows.
-EM_JS(void, tolayer, (int yscroll, const int *states, const int *solved, const char *const *hints), {
+// the hint an opened line shows, and the line pressed since it was last
+// told (or -1). Each news is a new element of the live region, so that
+// the same words said again are said again.
+EM_JS(void, tolayer, (int yscroll, const int *states, const int *solved, const char *const *hints, int pressed), {
     const L = Module.layer;
     if (!L)
         return;
@@ -130,11 +136,18 @@ EM_JS(void, tolayer, (int yscroll, const int *states, const int *solved, const c
             news.push(s.text + "已打开：" + hint);
         else if (now == 1 && s.was == 0 && !done)
             news.push(s.text + "在颤动");
+        else if (now == 0 && s.was == 1 && !done)
+            news.push(s.text + "又睡着了");
+        else if (k == pressed)
+            news.push(s.text + name);
         s.was = now;
         s.solved = done;
     });
-    if (news.length)
-        document.getElementById("said").textContent = news.join(" ");
+    if (news.length) {
+        const said = document.createElement("span");
+        said.textContent = news.join(" ");
+        document.getElementById("said").replaceChildren(said);
+    }
 });
 
 static void answertext(char out[8], const int t[2])
@@ -159,12 +172,13 @@ void preparelayer()
                    replylines[j]->h, 6, answer);
 }
 
-// Tells the layer the page's state, if it changed since it was last told.
+// Tells the layer the page's state, if it changed since it was last told
+// or a line was pressed: the frame that takes the press shows it all.
 void showlayer()
 {
     int state[npagestate];
     pagestate(state);
-    if (layershown && memcmp(state, layerstate, sizeof state) == 0)
+    if (layershown && pressed < 0 && memcmp(state, layerstate, sizeof state) == 0)
         return;
     memcpy(layerstate, state, sizeof state);
     layershown = 1;
@@ -179,7 +193,8 @@ void showlayer()
     states[6] = replyclicked;
     solved[6] = replysolved;
     hints[6] = textof(replyhint);
-    tolayer(yscroll, states, solved, hints);
+    tolayer(yscroll, states, solved, hints, pressed);
+    pressed = -1;
 }
 
 // A wheel step from the keyboard: steps > 0 towards the top, as the wheel's.
@@ -194,9 +209,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void keyscroll(int steps)
     wakeframes(0);
 }
 
-// A tap at (x, y), window pixels at 100 %: a click there, by the touch rules.
-extern "C" EMSCRIPTEN_KEEPALIVE void keytap(int x, int y)
+// A press on sealed line seal: a tap at (x, y), window pixels at 100 %,
+// a click there by the touch rules.
+extern "C" EMSCRIPTEN_KEEPALIVE void keytap(int seal, int x, int y)
 {
+    pressed = seal;
     SDL_Event e;
     SDL_zero(e);
     e.type = SDL_FINGERDOWN;

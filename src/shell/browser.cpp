@@ -4,8 +4,13 @@
 // line trembles, at most 120 a second; otherwise on a timer at the next
 // minute, at most a second away, so no frame runs at all while the page
 // waits. Input on the page, and the page being shown again, bring the
-// waiting frame at once.
+// waiting frame at once. The tab keeps the page's state, for the browser
+// may discard it and load it again.
+#include "letters/letters.h"
 #include "shell/shell.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
@@ -15,6 +20,7 @@ namespace yanmo {
 static long pending;       /* the browser's id of the timer or animation frame awaited */
 static int waiting;        /* what the next frame waits for: 0 nothing, 1 a timer, 2 the display */
 static double lastframe;   /* when the previous frame began, ms on the page's clock */
+static int keptstate[npagestate];   /* the page's state as the tab keeps it */
 
 static bool hidden()
 {
@@ -62,6 +68,75 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wakeframes(int resumed)
                                      nullptr);
 }
 
+// A browser short of memory (Chrome on a phone) discards a tab in the
+// background and loads it again, as if new, when the person comes back to
+// it. So the tab keeps the page's state in its own sessionStorage, which
+// the browser brings back with a discarded tab and forgets when the tab is
+// closed: written when the state changes, with the wall clock and the time
+// of day of that frame, and read back only by a page the browser says it
+// discarded (it stays right until the state changes again: the minutes
+// since it was written changed nothing). A reload, a new tab or the file
+// opened again starts sealed, and forgets it.
+EM_JS(void, keepintab, (const char *name, const char *kept), {
+    try {
+        sessionStorage.setItem(UTF8ToString(name), UTF8ToString(kept));
+    } catch (e) {            /* storage refused: only a discard would lose the wait */
+    }
+});
+
+EM_JS(char *, keptintab, (const char *name), {
+    try {
+        const key = UTF8ToString(name);
+        const kept = sessionStorage.getItem(key);
+        if (document.wasDiscarded && kept !== null)
+            return allocateUTF8(kept);
+        sessionStorage.removeItem(key);
+    } catch (e) {
+    }
+    return 0;
+});
+
+static void keepstate()
+{
+    int state[npagestate];
+    pagestate(state);
+    if (memcmp(state, keptstate, sizeof state) == 0)
+        return;
+    memcpy(keptstate, state, sizeof state);
+    char kept[16 * (npagestate + 3)];
+    int n = snprintf(kept, sizeof kept, "%lld %d %d", nowms(), hour, minute);
+    for (int v : state)
+        n += snprintf(kept + n, sizeof kept - n, " %d", v);
+    keepintab(lettername, kept);
+}
+
+// The state a discarded tab kept, if it is whole and one the rules can
+// reach; the first frame then plays the minutes since it was kept.
+static void takeupstate()
+{
+    pagestate(keptstate);
+    char *kept = keptintab(lettername);
+    if (!kept)
+        return;
+    long long values[npagestate + 3];          /* wall clock, hour, minute, the state */
+    int n = 0;
+    char *at = kept, *end;
+    for (; n < npagestate + 3; n++, at = end) {
+        values[n] = strtoll(at, &end, 10);
+        if (end == at || values[n] < -1000000 || (n > 0 && values[n] > 1000000))
+            break;
+    }
+    bool whole = n == npagestate + 3 && *at == 0;
+    free(kept);
+    int state[npagestate];
+    for (int k = 0; whole && k < npagestate; k++)
+        state[k] = (int)values[k + 3];
+    if (whole && values[1] >= 0 && values[1] < 24 && values[2] >= 0 && values[2] < 60 && setpagestate(state)) {
+        resumefrom(values[0], (int)values[1], (int)values[2]);
+        pagestate(keptstate);
+    }
+}
+
 void runframes()
 {
     // The program takes no keys: they stay the browser's.
@@ -73,6 +148,7 @@ void runframes()
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
     // The page's HTML layer, for a screen reader and the keyboard.
     preparelayer();
+    takeupstate();
     // A resized window, a zoom or a screen of another density changes the
     // canvas's scale: the next frame draws at the new one.
     EM_ASM({
@@ -81,8 +157,6 @@ void runframes()
         for (const type of ["mousedown", "mouseup", "wheel", "touchstart", "touchmove", "touchend",
                             "touchcancel", "visibilitychange"])
             document.addEventListener(type, wake, true);
-        // unseen() (platform_web.cpp) asks whether the page was hidden since the previous frame.
-        document.addEventListener("visibilitychange", () => { if (document.hidden) Module.washidden = true; });
         addEventListener("resize", wake);
         const density = () => matchMedia("(resolution: " + devicePixelRatio + "dppx)")
                                   .addEventListener("change", () => { wake(); density(); }, { once: true });
@@ -120,8 +194,10 @@ void present()
     int n = presentation(&rects);
     if (n != 0)
         putrects((const Uint8 *)screen->pixels, screen->pitch, screen->w, screen->h, rects, n);
-    if (n < 0)                    /* the page's state may have changed */
+    if (n < 0) {                  /* the page's state may have changed */
         showlayer();
+        keepstate();
+    }
 }
 
 // The next frame: on the display while a line trembles and the page is

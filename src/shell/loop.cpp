@@ -59,16 +59,19 @@ void followscale()
 
 // How many minutes between the previous frame's minute and this one's
 // (minutes since midnight) no frame could play, because the machine slept
-// or the page was frozen. Time passed when the clock that counts sleep went
-// on about as far as the wall clock did, or when the page was unseen (a
-// phone may stop that clock too). A wall clock set by hand, or another time
-// zone, is not time that passed: only its new minute counts. The slack is
-// under a minute, so a clock set by hand while frames come every second
-// never plays one.
-int minutesslept(int from, int to, long long wallgap, long long upgap, int unseen)
+// or the page was frozen. Where the uptime clock counts sleep (sleeps = 1),
+// time passed when it went on about as far as the wall clock did: a wall
+// clock set by hand is not time that passed, and only its new minute
+// counts. The slack is under a minute, so a clock set by hand while frames
+// come every second never plays one. Where it may stop while the machine
+// sleeps (a browser's), a sleep and a clock set by hand look alike, and
+// every gap the wall clock went forward counts: losing the wait is the
+// worse fault. Another time zone moves the local minute but not the wall
+// clock, and plays nothing either way.
+int minutesslept(int from, int to, long long wallgap, long long upgap, int sleeps)
 {
     long long parted = wallgap > upgap ? wallgap - upgap : upgap - wallgap;
-    if (!unseen && parted > sleepslack + upgap / 100)
+    if (sleeps && parted > sleepslack + upgap / 100)
         return 0;
     if (wallgap >= 86400000LL - 60000)         /* a day: every minute has come once */
         return 1440;
@@ -81,15 +84,25 @@ int minutesslept(int from, int to, long long wallgap, long long upgap, int unsee
 void catchup()
 {
     long long wall = nowms(), up = uptimems();
-    int now = hour * 60 + minute, away = unseen();
+    int now = hour * 60 + minute;
     if (lastminute >= 0) {
-        int n = minutesslept(lastminute, now, wall - lastwall, up - lastup, away);
+        int n = minutesslept(lastminute, now, wall - lastwall, up - lastup, uptimesleeps);
         if (n > 0)
             playminutes(lastminute / 60, lastminute % 60, n);
     }
     lastwall = wall;
     lastup = up;
     lastminute = now;
+}
+
+// The previous frame's wall clock and minute, for a run that takes up
+// where another left off (a browser's tab brought back): the next catch-up
+// plays the minutes since, as after a sleep.
+void resumefrom(long long wall, int h, int m)
+{
+    lastup = uptimems() - (nowms() - wall);
+    lastwall = wall;
+    lastminute = h * 60 + m;
 }
 
 // The pointer in window pixels at 100 %, the page's own.

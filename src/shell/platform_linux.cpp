@@ -57,11 +57,7 @@ long long uptimems()
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-// The uptime counts a suspend: it needs no other sign.
-int unseen()
-{
-    return 0;
-}
+const int uptimesleeps = 1;
 
 // The best match for the family among the fonts that have every character
 // asked for, mapped into memory; its file and face index (a .ttc holds

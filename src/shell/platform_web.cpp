@@ -1,8 +1,8 @@
 // The platform layer in a web browser (emscripten): the canvas's scale, the
-// page's own clock and whether it was hidden, the font shipped with the
-// page and a failed start's message shown in the page. Paths and the local
-// clock are in posix.cpp (the C library follows the page's Date and time
-// zone); browser.cpp runs the frames.
+// page's own clock, the font shipped with the page and a failed start's
+// message shown in the page. Paths and the local clock are in posix.cpp
+// (the C library follows the page's Date and time zone); browser.cpp runs
+// the frames.
 #include "shell/shell.h"
 #include <emscripten.h>
 
@@ -29,26 +29,15 @@ double displayscale()
     return s > 0 ? s : scale;
 }
 
-// performance.now(): it goes on while the page is frozen, though perhaps
-// not while a phone sleeps (unseen() covers that).
+// performance.now(): it goes on while the page is frozen, but in most
+// browsers not while the machine sleeps, nor while a phone has stopped a
+// hidden page's clock.
 long long uptimems()
 {
     return (long long)emscripten_get_now();
 }
 
-// Whether the page was hidden at some moment since the previous call (the
-// page's events mark it: browser.cpp): a phone may have slept meanwhile,
-// and its performance.now() with it.
-EM_JS(int, washidden, (), {
-    const was = Module.washidden || document.hidden;
-    Module.washidden = false;
-    return was ? 1 : 0;
-});
-
-int unseen()
-{
-    return washidden();
-}
+const int uptimesleeps = 0;
 
 static const char *const fontfile = YANMO_WEBFONT;   /* WenQuanYi Micro Hei, cut to the program's characters */
 

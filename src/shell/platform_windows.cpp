@@ -51,11 +51,7 @@ long long uptimems()
     return (long long)GetTickCount64();
 }
 
-// GetTickCount64 counts the time the machine slept: it needs no other sign.
-int unseen()
-{
-    return 0;
-}
+const int uptimesleeps = 1;
 
 // A font table's tag as GetFontData takes it.
 static DWORD tag(const char t[4])

@@ -41,8 +41,9 @@ void frame();                     // main.cpp: one frame, steps 1 to 10
 
 // loop.cpp
 void followscale();
-int minutesslept(int from, int to, long long wallgap, long long upgap, int unseen);
+int minutesslept(int from, int to, long long wallgap, long long upgap, int sleeps);
 void catchup();
+void resumefrom(long long wall, int h, int m);
 void readpointer(SDL_Point *at);
 void handleevent(const SDL_Event &e);
 void completeclick();
@@ -81,8 +82,8 @@ std::string nativepath(const char *path);
 double displayscale();
 void localclock(int *h, int *m);
 long long nowms();
-long long uptimems();             // a clock that goes on while the machine sleeps
-int unseen();                     // 1: hidden since the last call, so it may have slept unclocked
+long long uptimems();             // a clock for the time between frames
+extern const int uptimesleeps;    // 1: uptimems() goes on while the machine sleeps
 const void *findfont(const char *family, const std::u32string &chars, size_t *size,
                      long *index, std::string *found);
 void closefont(const void *data, size_t size);

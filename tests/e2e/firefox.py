@@ -416,6 +416,10 @@ class Page:
             actions = [{"type": "keyDown", "value": "\ue008"}] + actions + [{"type": "keyUp", "value": "\ue008"}]
         self.act({"type": "key", "id": "keyboard", "actions": actions})
 
+    def shot(self):
+        """The whole viewport as the screen shows it, in device pixels: PNG."""
+        return base64.b64decode(self.call("browsingContext.captureScreenshot", origin="viewport")["data"])
+
     def screenshot(self, path, selector="canvas"):
         """The element's box as PNG, in device pixels."""
         x, y, w, h = self.rect(selector)

@@ -372,6 +372,7 @@ def linuxpages(scales):
         try:
             check(p.findwindow(), "the Linux program opens its window at %g" % scale)
             pages[scale] = p.drawn(todevice(50, scale), todevice(60, scale))
+            check(pages[scale], "and draws its page, to compare the browser's with")
         finally:
             p.kill()
             display.close()

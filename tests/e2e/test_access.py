@@ -220,10 +220,11 @@ def states():
     live region saying a wake, an open and an unseal once each."""
     b = chromium.Browser()
     try:
-        page = visit(b, start="2026-12-18T11:10:59Z")
+        page = visit(b, start="2026-12-18T11:10:00Z")
         got = named(page, statenames([0] * 7))
         check(got == statenames([0] * 7), "at 11:10 every sealed line is asleep: %s" % got[:1])
         check(said(page) == [], "and the live region says nothing: %s" % said(page))
+        page.evaluate("__setclock('2026-12-18T11:10:59Z')")
         got = named(page, statenames([1, 0, 0, 0, 0, 0, 0]))
         check(got == statenames([1, 0, 0, 0, 0, 0, 0]), "at 11:11 line 0 trembles: %s" % got[0])
         check(said(page) == ["我还是单身，在颤动"], "the live region says it once: %s" % said(page))
@@ -256,6 +257,62 @@ def states():
         b.close()
 
 
+def presses():
+    """Every press is answered and every end is said: a press on a line that
+    sleeps, is opened or is unsealed says its state again, each time; a
+    line that trembles through its minute untouched says once that it
+    sleeps again, and the live region then says nothing that is not so."""
+    b = chromium.Browser()
+    try:
+        page = visit(b, start="2026-12-18T11:12:00Z")
+        page.key("Tab")
+        page.key("Enter")
+        page.waitfor("__seen.said.length > 0", 3)
+        page.key(" ")
+        page.waitfor("__seen.said.length > 1", 3)
+        time.sleep(0.3)
+        check(said(page) == ["我还是单身，封印，沉睡中"] * 2,
+              "at 11:12 Enter and then Space on line 0 each say that it sleeps: %s" % said(page))
+        page.close()
+
+        page = visit(b, start="2026-12-18T11:11:00Z")
+        page.key("Tab")
+        opened = "我还是单身，已打开：时空乱流！时间慢了7时4分"
+        page.key("Enter")
+        page.waitfor("__seen.said.includes(%r)" % opened, 3)
+        page.key("Enter")
+        page.waitfor("__seen.said.length > 2", 3)
+        page.evaluate("__setclock('2026-12-18T18:15:00Z')")
+        unsealed = "我还是单身，已解封，时钟指向 18:15"
+        page.waitfor("__seen.said.includes(%r)" % unsealed, 5)
+        page.key("Enter")
+        page.waitfor("__seen.said.length > 4", 3)
+        time.sleep(0.3)
+        # The clock set on to 18:15 plays 18:07 on the way: line 5 is unsealed too.
+        check(said(page) == ["我还是单身，在颤动", opened, opened, unsealed + " 我也要说：“我爱你”。已解封，时钟指向 18:07",
+                             unsealed],
+              "at 11:11 Enter opens it, again says it is opened; at 18:15 it is unsealed, and Enter says so "
+              "again: %s" % said(page))
+        page.close()
+
+        page = visit(b, start="2026-12-18T11:10:00Z")
+        page.evaluate("__setclock('2026-12-18T11:11:00Z')")
+        page.waitfor("__seen.said.length > 0", 3)
+        time.sleep(2)
+        page.evaluate("__setclock('2026-12-18T11:11:58Z')")
+        page.waitfor("__seen.said.length > 1", 5)
+        time.sleep(2)
+        region = page.evaluate("document.getElementById('said').textContent")
+        check(said(page) == ["我还是单身，在颤动", "我还是单身，又睡着了"] and region == "我还是单身，又睡着了",
+              "line 0 left alone through 11:11 says at 11:12, once, that it sleeps again, and the live region "
+              "holds that: %s" % said(page))
+        errors = page.evaluate("__seen.errors")
+        check(not errors, "no script errors: %s" % errors)
+        page.close()
+    finally:
+        b.close()
+
+
 def canvasat(page, x, y):
     """Where window pixel (x, y) at 100 % of the canvas lies in the viewport."""
     cx, cy, cw, ch = page.rect("canvas")
@@ -278,11 +335,10 @@ def keyboard(b, name):
     check(scrolls(page, -200), say("Tab to the reply's line scrolls the page until the whole line shows"))
     check(page.evaluate("[scrollX, scrollY, document.getElementById('stage').scrollTop]") == [0, 0, 0] and
           page.rect("canvas") == [70, 75, W, H], say("the browser scrolls nothing itself to show the focused line"))
-    if hasattr(page, "shot"):
-        x, y, w, h = page.rect("#layer button:focus")
-        shot = Image.png(page.shot())
-        check([shot.hexat(int(x) - 3, int(y + h / 2)), shot.hexat(int(x + w / 2), int(y) - 3)] == ["1565C0"] * 2,
-              say("its focus ring shows around its rectangle, on the screen"))
+    x, y, w, h = page.rect("#layer button:focus")
+    shot = Image.png(page.shot())
+    ring = [shot.hexat(int(x) - 3, int(y + h / 2)), shot.hexat(int(x + w / 2), int(y) - 3)]
+    check(ring == ["1565C0"] * 2, say("its focus ring shows around its rectangle, on the screen: %s" % ring))
     back = []
     for _ in range(6):
         page.key("Tab", shift=True)
@@ -364,7 +420,7 @@ def sharp(linuxat):
                 whole = abs(x * scale - at[0]) < 0.01 and abs(y * scale - at[1]) < 0.01
                 shot = Image.png(page.shot())
                 fromcanvas, fromlinux = comparescreen(shot, px, at, linuxat[scale])
-                check(whole and (px.w, px.h) == (todevice(W, scale), todevice(H, scale)) and
+                check(linuxat[scale] and whole and (px.w, px.h) == (todevice(W, scale), todevice(H, scale)) and
                       fromcanvas == 0 and fromlinux == 0,
                       "%d × %d at %g %%: the canvas at device %s, %d × %d; on screen %d pixels differ from "
                       "the canvas's, %d from the Linux program's lines"
@@ -382,7 +438,7 @@ def sharp(linuxat):
         x, y, w, h = page.rect("canvas")
         at = (round(x * 1.5), round(y * 1.5))
         fromcanvas, fromlinux = comparescreen(Image.png(page.shot()), px, at, linuxat[1.5])
-        check(fromcanvas == 0 and fromlinux == 0, "zoomed from 100 %% to 150 %%: the canvas at device %s, %d pixels "
+        check(linuxat[1.5] and fromcanvas == 0 and fromlinux == 0, "zoomed from 100 %% to 150 %%: the canvas at device %s, %d pixels "
               "differ on screen from the canvas's, %d from the Linux program's lines" % (at, fromcanvas, fromlinux))
         page.close()
     finally:
@@ -433,6 +489,7 @@ linuxat = linuxpages((1.25, 1.5))
 
 tree()
 states()
+presses()
 b = chromium.Browser()
 try:
     keyboard(b, "chromium")

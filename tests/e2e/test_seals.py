@@ -88,7 +88,7 @@ try:
     fresh = p.drawn()
     check(fresh and fresh.pixels == still.pixels, "a restart at 18:15 finds every line sealed again")
     p.requestclose()
-    p.wait(5)
+    check(p.wait(5) == 0, "and it closes too: %s" % getattr(p, "stderr", "").strip()[-300:])
 finally:
     p.kill()
     display.close()

@@ -6,10 +6,12 @@ each: its pixels against the Linux program's at the top and after twelve
 wheel steps (the same face; within one level of a channel), the wheel's
 bounds, no frames while nothing trembles, the puzzle played against a
 replaced Date, a reload sealing everything again, and a page that never
-scrolls, stores nothing and asks for nothing but itself. In Chromium also a
-phone's tap and swipe, the minutes slept through (the page frozen or
-hidden while its clocks move on), and what the page says where it cannot run: no
-WebAssembly, no scripts, a program that cannot start.
+scrolls, stores nothing but its state in the tab and asks for nothing but
+itself. In Chromium also a phone's tap and swipe, upright (where it says to
+turn the phone) and sideways, the minutes slept through (the page frozen,
+hidden or in view while its clocks move on), a tab discarded and loaded
+again, and what the page says where it cannot run: no WebAssembly, no
+scripts, a program that cannot start.
 
     test_web.py PAGE [OUT]   (YANMO, XWIN, SOURCE, FONTCONFIG_FILE in the environment)"""
 import base64
@@ -72,6 +74,8 @@ INSTRUMENT = """(() => {
     if (wake && RealDate.now() >= wake.at) { offset += wake.ms; uptime += wake.uptime; wake = null; }
   };
   window.__sleep = (ms, withuptime) => { wake = { at: RealDate.now() + 300, ms, uptime: withuptime ? ms : 0 }; };
+  // __jump(ms): the clock jumps on by ms now, performance.now() not.
+  window.__jump = ms => { offset += ms; };
   performance.now = () => { woken(); return realnow() + uptime; };
   window.Date = class extends RealDate {
     constructor(...a) { woken(); if (a.length) super(...a); else super(RealDate.now() + offset); }
@@ -128,8 +132,9 @@ def shows(page, x, y, colour, timeout=5.0):
 
 def difference(px, shot, outside=None):
     """The largest difference of a channel between the canvas and a Linux
-    screenshot, outside the box (x0, y0, x1, y1) if one is given."""
-    if (px.w, px.h) != (shot.w, shot.h):
+    screenshot, outside the box (x0, y0, x1, y1) if one is given; 255
+    where either is missing."""
+    if not px or not shot or (px.w, px.h) != (shot.w, shot.h):
         return 255
     most = 0
     for y in range(shot.h):
@@ -206,8 +211,10 @@ def scenario(browser, name, url):
     check(steady(page) == top, say("a step away at the top does nothing"))
     check(page.evaluate("[scrollX, scrollY, visualViewport.scale]") == [0, 0, 1],
           say("the wheel never scrolls or zooms the browser's page"))
-    check(page.evaluate("document.cookie === '' && localStorage.length === 0 && sessionStorage.length === 0"),
-          say("nothing is stored: no cookies, no local or session storage"))
+    kept = page.evaluate("[document.cookie, localStorage.length, Object.keys(sessionStorage), "
+                         "sessionStorage.getItem('yanmo')]")
+    check(kept[:3] == ["", 0, ["yanmo"]] and kept[3] and kept[3].split()[3] == "0",
+          say("nothing is stored but the page's state in the tab's sessionStorage, the scroll back at 0: %s" % kept))
     check(page.evaluate("indexedDB.databases().then(d => d.length)") == 0, say("no databases"))
     errors = page.evaluate("__seen.errors")
     check(not errors, say("no script errors: %s" % errors))
@@ -249,40 +256,141 @@ def scenario(browser, name, url):
     check(asked and set(asked) == {url}, say("the page asks for nothing but itself: %s" % sorted(set(asked))))
 
 
-def asleep(browser):
-    """Line 0 opened at 11:11, then 9 h 49 min that no frame could play: the
-    page frozen while its clocks move on together, or hidden while only
-    its Date moves on (a phone asleep, its page's clock with it), wakes at
-    21:00 with lines 0 and 5 unsealed; the clock set by hand while the page
-    is seen unseals nothing."""
-    def columns(px):
-        return [{"D0FFD0": "badge", "FFE0E0": "hint"}.get(hexat(px, 470, 61 + 70 * i), "-") for i in range(6)]
+def columns(px, yscroll=0):
+    """What the hint column shows beside each line of the first letter."""
+    return [{"D0FFD0": "badge", "FFE0E0": "hint"}.get(hexat(px, 470, 61 + 70 * i + yscroll), "-") for i in range(6)]
 
-    gap = (9 * 60 + 49) * 60000
-    for how in ("frozen", "hidden", "set by hand"):
-        page = visit(browser, FILEURL, start="2026-12-18T11:11:00Z", before=HIDEABLE)
-        pixels(page)
-        page.click(*canvasat(page, 60, 80))
-        if not check(shows(page, 470, 60, "FFE0E0"), "line 0 opened at 11:11 (%s)" % how):
-            page.close()
+
+def showscolumns(page, expect, yscroll=0, timeout=5):
+    """Whether the columns come to show expect and stay so for half a second."""
+    wait(lambda: columns(pixels(page), yscroll) == expect, timeout)
+    time.sleep(0.5)
+    return columns(pixels(page), yscroll)
+
+
+def opened0(browser, start="2026-12-18T11:11:00Z", before="", **kw):
+    """A page with line 0 opened at 11:11, or None."""
+    page = visit(browser, FILEURL, start=start, before=before, **kw)
+    pixels(page)
+    page.click(*canvasat(page, 60, 80))
+    if shows(page, 470, 60, "FFE0E0"):
+        return page
+    page.close()
+    return None
+
+
+def asleep(browser):
+    """Line 0 opened at 11:11, then hours no frame could play, in each way a
+    phone or a laptop takes them: the page frozen while its clocks move on
+    together; hidden, then the phone asleep (Date on, performance.now()
+    not), shown again before any timer or after one; the lid closed with
+    the page in view (the same clocks, seen). A browser cannot tell that
+    from a clock set forward by hand, and plays the minutes all the same;
+    a clock set back and a change to summer time play nothing."""
+    later = (7 * 60 + 19) * 60000           # 11:11 to 18:30: line 5 unsealed at 18:07, line 0 at 18:15
+    cases = [
+        # how                                       what the test does                         hint column after
+        ("frozen while both clocks went on",        "frozen",                                  "badge - - - - badge"),
+        ("hidden, asleep, shown before any timer",  "__hide(true)|0.5|__jump(%d), __hide(false)" % later,
+         "badge - - - - badge"),
+        ("hidden, asleep, a timer while hidden",    "__hide(true)|0.5|__jump(%d)|1.5|__hide(false)" % later,
+         "badge - - - - badge"),
+        ("in view, asleep with the lid closed",     "__jump(%d)" % later,                      "badge - - - - badge"),
+        ("in view, set back",                       "__jump(-7200000)",                        "hint - - - - -"),
+    ]
+    for how, steps, expect in cases:
+        page = opened0(browser, before=HIDEABLE)
+        if not check(page, "line 0 opened at 11:11 (%s)" % how):
             continue
-        if how == "frozen":
-            page.evaluate("__sleep(%d, true)" % gap)
+        if steps == "frozen":
+            page.evaluate("__sleep(%d, true)" % later)
             page.call("Page.setWebLifecycleState", state="frozen")
             time.sleep(1)
             page.call("Page.setWebLifecycleState", state="active")
-        elif how == "hidden":
-            page.evaluate("__hide(true), __sleep(%d, false)" % gap)
-            time.sleep(1.5)
-            page.evaluate("__hide(false)")
         else:
-            page.evaluate("__sleep(%d, false)" % gap)
-        expect = ["hint", "-", "-", "-", "-", "-"] if how == "set by hand" else ["badge", "-", "-", "-", "-", "badge"]
-        shown = wait(lambda: (lambda px: px if columns(px) == expect else None)(pixels(page)), 5)
-        time.sleep(0.5)
-        check(shown and columns(pixels(page)) == expect and page.evaluate("new Date().getUTCHours()") == 21,
-              "%s until 21:00: the hint column shows %s (%s)" % (how, expect, columns(pixels(page))))
+            for step in steps.split("|"):
+                if step[0].isdigit():
+                    time.sleep(float(step))
+                else:
+                    page.evaluate(step)
+        got = showscolumns(page, expect.split())
+        check(got == expect.split(), "%s: the hint column shows %s (%s), at %s" %
+              (how, expect, " ".join(got), page.evaluate("new Date().toISOString().slice(11, 16)")))
         page.close()
+
+    # Summer time begins in Chile at midnight (2026-09-06, 04:00 UTC): the
+    # local clock skips 00:00 to 00:59, line 4's answer 00:23 among them,
+    # while Date's milliseconds go on by a second.
+    zone = "America/Santiago"
+    page = visit(browser, FILEURL, start="2026-09-06T03:59:30Z", timezone=zone)
+    hours = page.evaluate("[new Date(Date.UTC(2026, 8, 6, 3, 59, 59)).getHours(), "
+                          "new Date(Date.UTC(2026, 8, 6, 4, 0, 0)).getHours()]")
+    pixels(page)
+    page.click(*canvasat(page, 60, 350))
+    opened = shows(page, 470, 340, "FFE0E0")
+    check(hours == [23, 1] and opened, "in %s, 23:59:59 is followed by 01:00:00 %s, and line 4 opens at 23:59"
+          % (zone, hours))
+    page.evaluate("__setclock('2026-09-06T03:59:58Z')")
+    page.waitfor("new Date().getHours() == 1", 5)
+    got = showscolumns(page, ["-"] * 4 + ["hint", "-"], timeout=1)
+    check(got == ["-"] * 4 + ["hint", "-"], "summer time begins: 00:23 never came, line 4 still shows its hint (%s)"
+          % " ".join(got))
+    page.close()
+
+
+# A page the browser discarded and loads again in its tab: document.wasDiscarded.
+DISCARDED = "Object.defineProperty(document, 'wasDiscarded', { get: () => true });"
+
+
+def discarded(browser):
+    """A tab the browser discards comes back as it was, and catches up; a
+    reload, a new tab and a page that was not discarded start sealed."""
+    page = opened0(browser)
+    if not check(page, "line 0 opened at 11:11, before the tab is discarded"):
+        return
+    page.wheel(*canvasat(page, 600, 300), 1)
+    shows(page, 470, 20, "FFE0E0")
+    kept = page.evaluate("sessionStorage.getItem('yanmo')")
+    # Loaded again, as a discarded tab is, at 11:30, then again at 18:30.
+    page.call("Page.addScriptToEvaluateOnNewDocument", source=DISCARDED + "__setclock('2026-12-18T11:30:00Z');")
+    page.reload()
+    got = showscolumns(page, ["hint"] + ["-"] * 5, -40)
+    check(got == ["hint"] + ["-"] * 5, "discarded and loaded again at 11:30: line 0 opened, as it was, the page "
+          "one step down (%s)" % " ".join(got))
+    page.call("Page.addScriptToEvaluateOnNewDocument", source="__setclock('2026-12-18T18:30:00Z');")
+    page.reload()
+    got = showscolumns(page, ["badge", "-", "-", "-", "-", "badge"], -40)
+    check(got == ["badge", "-", "-", "-", "-", "badge"], "again at 18:30: the minutes since played, lines 0 and 5 "
+          "unsealed (%s)" % " ".join(got))
+    state = page.evaluate("sessionStorage.getItem('yanmo')")
+    check(kept and state and state != kept, "the tab's state was written again when they were: %s" % state)
+    page.close()
+
+    # Not discarded: a reload, a new tab, or a kept state that is not whole.
+    page = opened0(browser)
+    page.reload()
+    got = showscolumns(page, ["-"] * 6)
+    state = page.evaluate("sessionStorage.getItem('yanmo')")
+    check(got == ["-"] * 6 and state and state.split()[4] == "1",
+          "a reload seals every line, and forgets what the tab kept: it keeps line 0 awake at 11:11 again, "
+          "not opened (%s; %s)" % (" ".join(got), state))
+    page.close()
+    page = opened0(browser)
+    other = visit(browser, FILEURL, start="2026-12-18T11:30:00Z", before=DISCARDED)
+    got = showscolumns(other, ["-"] * 6)
+    check(got == ["-"] * 6, "a new tab, told it was discarded, has nothing of the first's: every line sealed (%s)"
+          % " ".join(got))
+    other.close()
+    # Its fields: wall clock, hour, minute, scroll, then line 0's state,
+    # solved flag, and the hour and minute it was opened at.
+    page.call("Page.addScriptToEvaluateOnNewDocument", source=DISCARDED +
+              "sessionStorage.setItem('yanmo', (v => (v[7] = '12', v.join(' ')))"
+              "(sessionStorage.getItem('yanmo').split(' ')));")
+    page.reload()
+    got = showscolumns(page, ["-"] * 6)
+    check(got == ["-"] * 6, "a kept state the rules cannot reach (opened at 11:12) is not taken up (%s)"
+          % " ".join(got))
+    page.close()
 
 
 def cannotrun(browser):
@@ -340,7 +448,27 @@ def phone(browser, width, height):
     check(abs(moved - 120 * s) <= 1, "a swipe up moves the page up a step per 40 px: %d device px" % moved)
     check(page.evaluate("[scrollX, scrollY, visualViewport.scale]") == [0, 0, 1],
           "a swipe never scrolls or zooms the browser's page")
+    turn(page, width < height, "a %d × %d phone" % (width, height))
     page.close()
+
+
+TURN = ["把手机横过来，信会显示得更大。", "Turn your phone sideways to see the letter larger."]
+
+
+def turn(page, upright, what):
+    """Whether the page says to turn the phone (upright), on the screen under
+    the canvas and to a screen reader, or says nothing of it."""
+    shown = page.evaluate("(e => e && getComputedStyle(e).display != 'none' && "
+                          "(r => [r.x, r.y, r.width, r.height])(e.getBoundingClientRect()))(document.getElementById('turn'))")
+    texts = [name for role, name, _ in page.axtree() if role == "StaticText"]
+    said = [t for t in TURN if t in texts]
+    if upright:
+        x, y, w, h = page.rect("canvas")
+        check(shown and shown[1] >= y + h and shown[1] + shown[3] <= page.evaluate("innerHeight") and
+              said == TURN, "%s: under the page it says to turn it, in Chinese and English, on the screen %s and "
+              "to a screen reader %s" % (what, shown, said))
+    else:
+        check(not shown and not said, "%s: it says nothing of turning it: %s %s" % (what, shown, said))
 
 
 def density(browser):
@@ -370,6 +498,10 @@ def density(browser):
     box = page.rect("canvas")
     check(box == [100, 0, 800, 400], "a 1000 × 400 window shows the whole canvas, 800 × 400: %s" % box)
     page.close()
+    page = visit(browser, FILEURL, width=390, height=844)
+    pixels(page)
+    turn(page, False, "a desktop window 390 × 844, with a mouse")
+    page.close()
 
 
 b = chromium.Browser()
@@ -379,6 +511,7 @@ try:
     phone(b, 844, 390)
     density(b)
     asleep(b)
+    discarded(b)
     cannotrun(b)
 finally:
     b.close()
