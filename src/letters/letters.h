@@ -48,4 +48,9 @@ bool isanswer(int h, int m);
 void letterstep(int i);
 void replystep();
 
+// pictures.cpp: the picture files' bytes (lettermaker, not the program)
+std::string clockpng(int h, int m);
+std::string iconico();
+std::string iconpng(int size);
+
 }

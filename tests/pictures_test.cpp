@@ -1,0 +1,110 @@
+// The pictures drawn in C++ are the tree's files byte for byte: each clock
+// face, the icon and the desktop entry's icons; and a face at another time
+// differs from one where its hands moved, and only there.
+#include "letters/letters.h"
+#include <gtest/gtest.h>
+#include <zlib.h>
+#include <fstream>
+#include <sstream>
+
+using namespace yanmo;
+
+static std::string readfile(const char *path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Where two files part, or -1 where they are the same (a shorter one parts
+// where it ends).
+static long firstdifference(const std::string &a, const std::string &b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        i++;
+    return i == a.size() && i == b.size() ? -1 : long(i);
+}
+
+TEST(Pictures, EachClockFaceIsItsFile)
+{
+    static const struct { const char *file; int h, m; } cases[] = {
+        /* file            time */
+        {"assets/1.png",   18, 15},
+        {"assets/2.png",   20, 53},
+        {"assets/3.png",   21, 15},
+        {"assets/4.png",   6,  7},
+        {"assets/5.png",   0,  23},
+        {"assets/6.png",   18, 7},    /* 4.png's face, on a 12-hour dial */
+    };
+    for (auto &c : cases) {
+        std::string file = readfile(c.file);
+        ASSERT_FALSE(file.empty()) << c.file;
+        EXPECT_EQ(firstdifference(clockpng(c.h, c.m), file), -1) << c.file;
+    }
+}
+
+TEST(Pictures, TheIconIsItsFiles)
+{
+    std::string ico = readfile("assets/icon.ico");
+    ASSERT_FALSE(ico.empty());
+    EXPECT_EQ(firstdifference(iconico(), ico), -1) << "assets/icon.ico";
+    static const struct { const char *file; int size; } cases[] = {
+        /* file                           px */
+        {"packaging/icons/16/yanmo.png",  16},
+        {"packaging/icons/32/yanmo.png",  32},
+        {"packaging/icons/48/yanmo.png",  48},
+    };
+    for (auto &c : cases) {
+        std::string file = readfile(c.file);
+        ASSERT_FALSE(file.empty()) << c.file;
+        EXPECT_EQ(firstdifference(iconpng(c.size), file), -1) << c.file;
+    }
+}
+
+// A clock face's RGBA pixels: its one IDAT chunk follows the IHDR, and each
+// row is its filter byte (0) and 52 pixels.
+static std::string facepixels(const std::string &png)
+{
+    const unsigned char *at = (const unsigned char *)png.data() + 33;
+    unsigned long length = (unsigned long)at[0] << 24 | at[1] << 16 | at[2] << 8 | at[3];
+    EXPECT_EQ(png.substr(37, 4), "IDAT");
+    std::string raw(52 * (1 + 4 * 52), '\0');
+    uLongf rawsize = raw.size();
+    EXPECT_EQ(uncompress((Bytef *)&raw[0], &rawsize, at + 8, length), Z_OK);
+    EXPECT_EQ(rawsize, raw.size());
+    std::string rgba;
+    for (int y = 0; y < 52; y++) {
+        EXPECT_EQ(raw[y * (1 + 4 * 52)], 0) << "row " << y;
+        rgba += raw.substr(y * (1 + 4 * 52) + 1, 4 * 52);
+    }
+    return rgba;
+}
+
+// At 00:00 both hands point up; at 06:30 the minute hand points down, the
+// hour hand down and a little left. The rim, the ticks and the corners
+// stay: every pixel that changed lies within the minute hand's reach
+// (19.5 px and its 1 px radius), inside the dial.
+TEST(Pictures, AnotherTimeMovesOnlyTheHands)
+{
+    std::string up = facepixels(clockpng(0, 0)), down = facepixels(clockpng(6, 30));
+    static const unsigned char hand[4] = {30, 30, 30, 255}, dial[4] = {255, 250, 235, 255};
+    static const struct { int x, y; const unsigned char *at0000, *at0630; } cases[] = {
+        /* x   y   00:00  06:30 */
+        {26, 12,  hand,  dial},    /* the minute hand's pixel at 12 */
+        {26, 36,  dial,  hand},    /* and at 6 */
+    };
+    for (auto &c : cases) {
+        int i = 4 * (c.y * 52 + c.x);
+        EXPECT_EQ(up.substr(i, 4), std::string((const char *)c.at0000, 4)) << c.x << "," << c.y;
+        EXPECT_EQ(down.substr(i, 4), std::string((const char *)c.at0630, 4)) << c.x << "," << c.y;
+    }
+    for (int y = 0; y < 52; y++)
+        for (int x = 0; x < 52; x++) {
+            if (up.substr(4 * (y * 52 + x), 4) == down.substr(4 * (y * 52 + x), 4))
+                continue;
+            double dx = x + 0.5 - 26, dy = y + 0.5 - 26;
+            EXPECT_LT(dx * dx + dy * dy, 21.5 * 21.5) << "pixel " << x << "," << y << " moved";
+        }
+}
