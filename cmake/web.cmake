@@ -1,8 +1,11 @@
-# The web build (emcmake, from scripts/build-web): the page, one HTML file
-# that holds the program's script, its code (base64, SINGLE_FILE), its data
-# files and its font cut to the characters it draws (--embed-file: in the
-# code's data, where the program opens them as it does everywhere), and the
-# font's licence.
+# The web build (emcmake, from scripts/build-web). One program serves every
+# letter: yanmo.js, the program's script with its code inside (base64,
+# SINGLE_FILE), the same bytes whatever the letter. A letter's page is that
+# program with the letter's data beside it, made by lettertool
+# (tools/lettertool.cpp) built as WebAssembly, lettertool.js, the one file
+# that runs under node here and in a browser's page alike: the letter read
+# and checked, its clock pictures drawn and its font cut by the same code,
+# to the same bytes, wherever they are made.
 
 set(YANMO_WEBFONT wqy-microhei.ttf)
 set(webfontsource /usr/share/fonts/truetype/wqy/wqy-microhei.ttc CACHE FILEPATH
@@ -11,58 +14,44 @@ if(NOT EXISTS ${webfontsource})
   message(FATAL_ERROR "${webfontsource} is missing: install fonts-wqy-microhei (scripts/setup web)")
 endif()
 find_program(NODE node REQUIRED)
-find_program(PYFTSUBSET pyftsubset REQUIRED)
-find_program(PYTHON python3 REQUIRED)
+
+# The program opens its files (the page writes them) where it opens them
+# everywhere: assets/, and its font beside them.
 target_compile_definitions(yanmolib PRIVATE YANMO_WEBFONT="${YANMO_WEBFONT}")
+set_target_properties(yanmo PROPERTIES SUFFIX .js OUTPUT_NAME yanmo)
+target_link_options(yanmo PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1 -sFORCE_FILESYSTEM=1)
 
-set_target_properties(yanmo PROPERTIES SUFFIX .js)
-set(webfont ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_WEBFONT})
-# Each asset on its own, in the letter's order: a directory would be
-# embedded in the order its file system lists it, which differs from one
-# file system to another.
-set(embedded "")
-foreach(file ${YANMO_ASSETFILES})
-  list(APPEND embedded "SHELL:--embed-file ${YANMO_ASSETS}/${file}@assets/${file}")
-endforeach()
-target_link_options(yanmo PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1
-  ${embedded} "SHELL:--embed-file ${webfont}@${YANMO_WEBFONT}")
-set_property(TARGET yanmo APPEND PROPERTY LINK_DEPENDS ${assetfiles} ${webfont})
-
-# The characters come from the program itself, run under node: the
-# letter's, each hint as it is drawn, and the badge's.
-add_executable(programchars tools/programchars.cpp)
-target_link_libraries(programchars PRIVATE yanmolib)
-# One file: this emscripten would fetch() a separate .wasm, which node cannot.
-target_link_options(programchars PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1)
-add_custom_command(OUTPUT chars.txt
-  COMMAND ${NODE} $<TARGET_FILE:programchars> chars.txt
-  DEPENDS programchars VERBATIM)
-# Glyphs, metrics and hinting as they are; the layout tables go, as the
-# text renderer here does no shaping.
-add_custom_command(OUTPUT ${YANMO_WEBFONT}
-  COMMAND ${PYFTSUBSET} ${webfontsource} --font-number=0 --unicodes-file=chars.txt
-    --output-file=${YANMO_WEBFONT} --hinting --notdef-outline
-    --drop-tables+=GSUB,GPOS,GDEF,vhea,vmtx,FFTM --name-IDs=* --name-languages=* --name-legacy
-  DEPENDS chars.txt ${webfontsource} VERBATIM)
-add_custom_target(webfont DEPENDS ${webfont})
-add_dependencies(yanmo webfont)
+# lettertool for node and the browser: under node (lettertool.pre.js) it
+# takes its arguments and the machine's files as the native one does; a
+# page calls its main with files of its own.
+find_package(ZLIB REQUIRED)
+find_library(HARFBUZZSUBSET harfbuzz-subset REQUIRED)
+find_path(HARFBUZZINCLUDE hb-subset.h PATH_SUFFIXES harfbuzz REQUIRED)
+add_executable(lettertool tools/lettertool.cpp tools/fontcut.cpp src/letters/letter.cpp src/letters/pictures.cpp)
+set_target_properties(lettertool PROPERTIES SUFFIX .js)
+target_include_directories(lettertool PRIVATE src ${HARFBUZZINCLUDE})
+target_link_libraries(lettertool PRIVATE SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static ${HARFBUZZSUBSET} ZLIB::ZLIB)
+target_link_options(lettertool PRIVATE -sENVIRONMENT=web,node -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1
+  -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=callMain,FS -lnodefs.js
+  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/tools/lettertool.pre.js")
+set_property(TARGET lettertool APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/tools/lettertool.pre.js)
 
 # The font's licence, carried in the page, saying what was changed.
 file(READ /usr/share/doc/fonts-wqy-microhei/copyright fontcopyright)
 file(READ /usr/share/common-licenses/Apache-2.0 apache)
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_WEBFONT}.LICENSE.txt
+set(licence ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_WEBFONT}.LICENSE.txt)
+file(WRITE ${licence}
   "${YANMO_WEBFONT} is WenQuanYi Micro Hei, face 0 of wqy-microhei.ttc from Debian's\n"
-  "fonts-wqy-microhei package, cut by fonttools' pyftsubset to the characters the\n"
+  "fonts-wqy-microhei package, cut by HarfBuzz's subsetter to the characters the\n"
   "program draws, without its layout tables. Its outlines, metrics and hinting are\n"
   "unchanged. Its copyright and licence, as Debian gives them:\n\n"
   "${fontcopyright}\n\nThe Apache License, Version 2.0:\n\n${apache}")
 
-# The page itself, the one file to give or to put on a web server.
+# The letter's page, the one file to give or to put on a web server.
 set(page ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_NAME}-${PROJECT_VERSION}.html)
+set(template ${PROJECT_SOURCE_DIR}/packaging/web/page.html.in)
 add_custom_command(OUTPUT ${page}
-  COMMAND ${PYTHON} ${PROJECT_SOURCE_DIR}/tools/webpage.py
-    ${PROJECT_SOURCE_DIR}/packaging/web/page.html.in $<TARGET_FILE:yanmo>
-    ${PROJECT_SOURCE_DIR}/assets/icon.ico ${webfont}.LICENSE.txt ${PROJECT_VERSION} ${YANMO_TITLE} ${page}
-  DEPENDS yanmo ${PROJECT_SOURCE_DIR}/tools/webpage.py ${PROJECT_SOURCE_DIR}/packaging/web/page.html.in
-    ${webfont}.LICENSE.txt ${CMAKE_BINARY_DIR}/letter/letter.cmake VERBATIM)
+  COMMAND ${NODE} $<TARGET_FILE:lettertool> --font ${webfontsource} page ${letter} ${template}
+    $<TARGET_FILE:yanmo> ${licence} ${PROJECT_VERSION} ${page}
+  DEPENDS yanmo lettertool ${letter} ${template} ${licence} VERBATIM)
 add_custom_target(webpage ALL DEPENDS ${page})

@@ -1,6 +1,7 @@
 # What the commands that make the downloads share (sourced by scripts/package,
 # scripts/build-windows, scripts/build-web and scripts/release): one commit
 # gives the same bytes, wherever and whenever it is built.
+. scripts/lettertool.sh
 #
 # SOURCE_DATE_EPOCH, the time of the last commit unless set, stands for every
 # date the tools would otherwise take from the clock.
@@ -36,21 +37,19 @@ zipdir() {
 }
 
 # useletter FILE: the letter a build is made from, FILE or, if empty, the
-# tree's own (letters/yanmo.txt). FILE is checked first (tools/letter.py
-# names what is wrong and writes nothing); sets name, the cmake option that
-# builds it (letteropts) and suffix: "" for the tree's letter, "-letter-NAME" for
-# another, whose build directories are named with it.
+# tree's own (letters/yanmo.txt). FILE is checked first (lettertool names
+# what is wrong and writes nothing); sets name, the cmake options that build
+# it with that lettertool (letteropts) and suffix: "" for the tree's letter,
+# "-letter-NAME" for another, whose build directories are named with it.
 useletter() {
-  name=$(python3 tools/letter.py --name "${1:-letters/yanmo.txt}") || exit 1
-  if [ -z "$1" ]; then
-    suffix= letteropts=(-DYANMO_LETTER="$PWD/letters/yanmo.txt")
-  else
-    suffix=-letter-$name letteropts=(-DYANMO_LETTER="$1")
-  fi
+  name=$(lettertool name "${1:-letters/yanmo.txt}") || exit 1
+  letteropts=(-DYANMO_LETTER="${1:-$PWD/letters/yanmo.txt}" -DYANMO_LETTERTOOL="$PWD/build-tool/lettertool")
+  suffix=
+  [ -z "$1" ] || suffix=-letter-$name
 }
 
 # letterof BUILD-DIR: the title and name of the letter that build was
-# configured with (its letter/letter.cmake, written by tools/letter.py).
+# configured with (its letter/letter.cmake, written by lettertool).
 letterof() {
   local file=$1/letter/letter.cmake
   name=$(sed -n 's/^set(YANMO_NAME "\(.*\)")$/\1/p' "$file" 2>/dev/null | grep .) ||

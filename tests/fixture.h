@@ -1,5 +1,6 @@
 // The program prepared as at start-up, but drawing into an in-memory
-// surface instead of a window: fonts, page, seals, all from the real code.
+// surface instead of a window: the tree's letter, fonts, page, seals, all
+// from the real code.
 #pragma once
 #include "letters/letters.h"
 #include "shell/shell.h"
@@ -14,11 +15,16 @@ inline void prepareinmemory()
     if (done)
         return;
     done = true;
+    size_t size;
+    char *text = (char *)SDL_LoadFile("letters/yanmo.txt", &size);
+    ASSERT_TRUE(text) << SDL_GetError();
+    ASSERT_EQ(readletter(std::string(text, size), "letters/yanmo.txt"), 0) << refusals();
+    SDL_free(text);
     ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
     screen = SDL_CreateRGBSurfaceWithFormat(0, 2 * SCREEN_SIZE, SCREEN_SIZE, 32,
                                             SDL_PIXELFORMAT_ARGB8888);
     ASSERT_TRUE(screen) << SDL_GetError();
-    openfonts(programchars());
+    openfonts(letterchars());
     preparepage();
     prepareseals();
 }

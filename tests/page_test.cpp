@@ -15,7 +15,7 @@ TEST(Page, LinesStandAtTheirPageRows)
 TEST(Page, TheFontHasEveryCharacterDrawn)
 {
     prepareinmemory();
-    for (char32_t c : programchars())
+    for (char32_t c : letterchars())
         EXPECT_TRUE(TTF_GlyphIsProvided32(txtfnt, c)) << "U+" << std::hex << (unsigned)c;
 }
 
@@ -51,7 +51,7 @@ TEST(Page, AtTheTopTheFirstLetterShowsInItsBoxes)
     yscroll = 0;
     composeat(10, 0);
     for (int i = 0; i < 6; i++)
-        expectbox(letterlines[i], 60 + 70 * i, 0xF4F4F4, lettertexts[i]);
+        expectbox(letterlines[i], 60 + 70 * i, 0xF4F4F4, lettertexts[i].c_str());
     int white, dark = darkpixels(0, 0, letterheading->w, letterheading->h, &white);
     EXPECT_GT(dark, 50) << "the heading's glyphs";
     EXPECT_GT(white, 50) << "the heading has no box: the page shows between its glyphs";
@@ -66,7 +66,7 @@ TEST(Page, AtTheBottomTheReplyStandsAt20And80To430)
     static const Uint32 boxes[6] = {0xFAFAFA, 0xFAFAFA, 0xF4F4F4, 0xFAFAFA, 0xFAFAFA, 0xFAFAFA};
     static const int windowys[6] = {80, 150, 220, 290, 360, 430};
     for (int j = 0; j < 6; j++)
-        expectbox(replylines[j], windowys[j], boxes[j], replytexts[j]);
+        expectbox(replylines[j], windowys[j], boxes[j], replytexts[j].c_str());
     int white, dark = darkpixels(0, 20, replyheading->w, 20 + replyheading->h, &white);
     EXPECT_GT(dark, 50) << "the reply's heading at y = 20";
     EXPECT_GT(white, 50);

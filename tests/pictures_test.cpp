@@ -1,6 +1,7 @@
 // The pictures drawn in C++ are the tree's files byte for byte: each clock
-// face, the icon and the desktop entry's icons; and a face at another time
-// differs from one where its hands moved, and only there.
+// face and the icon; the desktop entry's icons are the icon's images; and a
+// face at another time differs from one where its hands moved, and only
+// there.
 #include "letters/letters.h"
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -45,41 +46,61 @@ TEST(Pictures, EachClockFaceIsItsFile)
     }
 }
 
-TEST(Pictures, TheIconIsItsFiles)
-{
-    std::string ico = readfile("assets/icon.ico");
-    ASSERT_FALSE(ico.empty());
-    EXPECT_EQ(firstdifference(iconico(), ico), -1) << "assets/icon.ico";
-    static const struct { const char *file; int size; } cases[] = {
-        /* file                           px */
-        {"packaging/icons/16/yanmo.png",  16},
-        {"packaging/icons/32/yanmo.png",  32},
-        {"packaging/icons/48/yanmo.png",  48},
-    };
-    for (auto &c : cases) {
-        std::string file = readfile(c.file);
-        ASSERT_FALSE(file.empty()) << c.file;
-        EXPECT_EQ(firstdifference(iconpng(c.size), file), -1) << c.file;
-    }
-}
-
-// A clock face's RGBA pixels: its one IDAT chunk follows the IHDR, and each
-// row is its filter byte (0) and 52 pixels.
-static std::string facepixels(const std::string &png)
+// A PNG's RGBA pixels, size × size: its one IDAT chunk follows the IHDR,
+// and each row is its filter byte (0) and the row's pixels.
+static std::string pngpixels(const std::string &png, int size)
 {
     const unsigned char *at = (const unsigned char *)png.data() + 33;
     unsigned long length = (unsigned long)at[0] << 24 | at[1] << 16 | at[2] << 8 | at[3];
     EXPECT_EQ(png.substr(37, 4), "IDAT");
-    std::string raw(52 * (1 + 4 * 52), '\0');
+    std::string raw(size * (1 + 4 * size), '\0');
     uLongf rawsize = raw.size();
     EXPECT_EQ(uncompress((Bytef *)&raw[0], &rawsize, at + 8, length), Z_OK);
     EXPECT_EQ(rawsize, raw.size());
     std::string rgba;
-    for (int y = 0; y < 52; y++) {
-        EXPECT_EQ(raw[y * (1 + 4 * 52)], 0) << "row " << y;
-        rgba += raw.substr(y * (1 + 4 * 52) + 1, 4 * 52);
+    for (int y = 0; y < size; y++) {
+        EXPECT_EQ(raw[y * (1 + 4 * size)], 0) << "row " << y;
+        rgba += raw.substr(y * (1 + 4 * size) + 1, 4 * size);
     }
     return rgba;
+}
+
+static std::string facepixels(const std::string &png)
+{
+    return pngpixels(png, 52);
+}
+
+// Image k of an ICO of 32-bit BMPs as RGBA pixels from the top: its
+// directory entry gives its offset, and its pixels (BGRA, from the
+// bottom row up) follow the 40 bytes of its header.
+static std::string icopixels(const std::string &ico, int k, int *size)
+{
+    const unsigned char *entry = (const unsigned char *)ico.data() + 6 + 16 * k;
+    *size = entry[0];
+    size_t offset = entry[12] | entry[13] << 8 | entry[14] << 16 | (size_t)entry[15] << 24;
+    std::string rgba;
+    for (int y = *size - 1; y >= 0; y--)
+        for (int x = 0; x < *size; x++) {
+            const char *p = &ico[offset + 40 + 4 * (y * *size + x)];
+            rgba += {p[2], p[1], p[0], p[3]};
+        }
+    return rgba;
+}
+
+// The icon is assets/icon.ico, largest first; the desktop entry's PNG
+// files show its images pixel for pixel.
+TEST(Pictures, TheIconIsItsFileAndItsPNGsItsImages)
+{
+    std::string ico = readfile("assets/icon.ico");
+    ASSERT_FALSE(ico.empty());
+    EXPECT_EQ(firstdifference(iconico(), ico), -1) << "assets/icon.ico";
+    static const int sizes[3] = {48, 32, 16};
+    for (int k = 0; k < 3; k++) {
+        int size;
+        std::string pixels = icopixels(ico, k, &size);
+        EXPECT_EQ(size, sizes[k]) << "entry " << k;
+        EXPECT_EQ(pngpixels(iconpng(size), size), pixels) << size << " px";
+    }
 }
 
 // At 00:00 both hands point up; at 06:30 the minute hand points down, the

@@ -89,7 +89,7 @@ TEST(Scale, TextsAreRenderedAtTheScaledSize)
     composeat(10, 0);
     TTF_Font *big = TTF_OpenFont("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 80);
     ASSERT_TRUE(big) << TTF_GetError();
-    SDL_Surface *want = TTF_RenderUTF8_Shaded(big, lettertexts[1], {0, 0, 0, 255}, {0xF4, 0xF4, 0xF4, 255});
+    SDL_Surface *want = TTF_RenderUTF8_Shaded(big, lettertexts[1].c_str(), {0, 0, 0, 255}, {0xF4, 0xF4, 0xF4, 255});
     SDL_Surface *rgb = SDL_ConvertSurfaceFormat(want, screen->format->format, 0);
     int differ = 0;
     for (int y = 0; y < rgb->h; y++)

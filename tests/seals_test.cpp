@@ -12,6 +12,7 @@ static int minutes(const int t[2]) { return t[0] * 60 + t[1]; }
 
 TEST(Timetable, EveryTriggerPlusItsOffsetIsTheAnswer)
 {
+    prepareinmemory();
     for (int i = 0; i < 6; i++)
         for (int j = 0; j < letterntimes[i]; j++)
             EXPECT_EQ((minutes(lettertimes[i][j]) + minutes(letterclocks[i][j])) % 1440,
@@ -21,6 +22,7 @@ TEST(Timetable, EveryTriggerPlusItsOffsetIsTheAnswer)
 
 TEST(Timetable, TheEighteenTimesAreDistinct)
 {
+    prepareinmemory();
     std::set<int> times;
     int count = 2;
     times.insert(minutes(replytime));
@@ -37,6 +39,7 @@ TEST(Timetable, TheEighteenTimesAreDistinct)
 
 TEST(Timetable, HintsPrintPlainNumbers)
 {
+    prepareinmemory();
     static const struct { int offset[2]; const char *text; } cases[] = {
         {{0, 24},  "时空乱流！时间慢了0时24分"},
         {{22, 7},  "时空乱流！时间慢了22时7分"},
@@ -49,6 +52,7 @@ TEST(Timetable, HintsPrintPlainNumbers)
 
 TEST(Timetable, Line2ShowsTheHintOfTheMinuteItWasOpened)
 {
+    prepareinmemory();
     static const struct { int h, m; const char *hint; } cases[] = {
         {12, 34, "时空乱流！时间慢了8时41分"},
         {23, 45, "时空乱流！时间慢了21时30分"},
@@ -71,6 +75,7 @@ static void resetseals()
 
 TEST(Seals, TheUpdateRules)
 {
+    prepareinmemory();
     static const struct { int s, v, h, m, after; const char *why; } cases[] = {
         /* state solved  time     state after */
         {0, 0, 11, 11,   1,  "its minute wakes a dormant line"},

@@ -1,40 +1,66 @@
-// The sealed letters: the page (page.cpp) and the puzzle of its seven sealed
-// lines (seals.cpp). The shell prepares them once and composes them each frame.
+// The sealed letters: the letter as it was written, read from its file
+// (letter.cpp), the page (page.cpp) and the puzzle of its seven sealed
+// lines (seals.cpp). The shell reads the letter and prepares them once, and
+// composes them each frame.
 #pragma once
 #include <SDL.h>
+#include <SDL_ttf.h>
 #include <string>
+#include <vector>
 
 namespace yanmo {
 
 // Columns of the page: every line stands at x = 50, a sealed line's hint and
 // badge at 470 and its clock picture at 620, all at the line's own y.
-const int linex = 50, hintx = 470, clockx = 620;
+const int headingx = 0, linex = 50, hintx = 470, clockx = 620;
 const int maxtremble = 2;               // px an opened line trembles by: its state
 
+// letter.cpp: the letter's words and minutes, as readletter() read them.
+// The seal timetable: each line's trigger times, the hint offset of each
+// (the answer less the trigger time, round midnight) and its answer.
+extern std::string lettertitle;         // the window's and the page's title
+extern std::string lettername;          // the program's file and package name
+extern std::string letterheadingtext, replyheadingtext;
+extern std::string lettertexts[6], replytexts[6];
+extern int letterntimes[6];             // 1 to 3 trigger times a line
+extern int lettertimes[6][3][2], letterclocks[6][3][2], letteranswers[6][2];   /* {h, m} */
+extern int replytime[2], replyclock[2], replyanswer[2];
+extern std::string hinttemplate;        // the hint, {h} and {m} where the offset goes
+extern std::string oktext;              // the badge
+extern int replyclockimg;               // the reply's clock picture: 2 (3.png) or 6 (7.png, its own)
+// Where each item stands in the file (its line; 0 where it is missing):
+const int titlefield = 0, namefield = 1, headingfield = 2;   // the two headings
+const int linefield = 4, sealfield = 16;                     // lines 0-5 the letter's, 6-11 the reply's
+const int hintfield = 28, badgefield = 29, nfields = 30;
+extern int fieldlines[nfields];
+extern std::string fieldvalues[nfields];   // each item's value as written
+extern int lettershaped;                // 1: its shape is whole, and the tables above are filled
+// What is wrong with it, each at its line (0: the whole file), in Chinese and in English.
+extern std::vector<int> refusedlines;
+extern std::vector<std::string> refusedzh, refuseden;
+int readletter(const std::string &text, const std::string &file);
+int fitletter(TTF_Font *txt, TTF_Font *small, const std::string &fontname);
+std::string refusals();
+void sealwords(const std::string &value, std::vector<std::string> *triggers, std::string *answer);
+std::u32string decoded(const std::string &utf8);
+std::u32string letterchars();
+std::string hinttext(const int offset[2]);
+
 // page.cpp
-extern const char lettertitle[];        // the window's and the page's title
-extern const char lettername[];         // the program's file and package name
-extern const char *const lettertexts[6], *const replytexts[6];
 extern const int letterys[6], replyys[6];
-extern const int headingx, letterheadingy, replyheadingy;
+extern const int letterheadingy, replyheadingy;
 extern SDL_Surface *letterheading, *replyheading;
 extern SDL_Surface *letterlines[6], *replylines[6];
-std::u32string programchars();
 void preparepage();
 void composepage();
 bool inrect(int x, int y, int left, int right, int top, int bottom);
 
 // seals.cpp
-extern const int letterntimes[6];
-extern const int lettertimes[6][3][2], letterclocks[6][3][2], letteranswers[6][2];
-extern const int replytime[2], replyclock[2], replyanswer[2];
-extern const char *const hintformat, *const oktext;
 extern int letterclicked[6];            // 0 dormant, 1 awake, 2 opened; also the tremble in px
 extern int lettersolved[6];             // 1 once unsealed, for the rest of the run
 extern int letterfstsolvingtime[6][2];  // time of day the line was opened; -1 -1 for none
 extern int replyclicked, replysolved;
 extern SDL_Surface *letterhints[6][3], *replyhint, *ok, *clockimgs[7];  /* 7: the reply's own, if it has one */
-std::string hinttext(const int offset[2]);
 int triggerindex(int line, int h, int m);
 void startseals();
 void prepareseals();

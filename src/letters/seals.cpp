@@ -13,13 +13,10 @@
 
 namespace yanmo {
 
-// The timetable, the hint's words and the badge come from the letter: the
-// tables below are written by tools/letter.py, with the timetable's rows
-// in a comment. Every time of day in them belongs to one line only, and no
+// The timetable, the hint's words and the badge come from the letter
+// (letter.cpp). Every time of day in it belongs to one line only, and no
 // answer is a trigger time: the solving rule asks which line a minute is
 // the answer of.
-#include "letter/seals.inc"
-
 static const Uint32 hintink = 0xFF0000, hintbox = 0xFFE0E0;
 static const Uint32 okink = 0x00FF00, okbox = 0xD0FFD0;
 static const char *const clockpath = "assets\\%d.png";     /* entry i is file i + 1 */
@@ -53,13 +50,6 @@ static int answerline(int h, int m)
     return -1;
 }
 
-std::string hinttext(const int offset[2])
-{
-    char text[256];
-    snprintf(text, sizeof text, hintformat, offset[hintfirst], offset[1 - hintfirst]);
-    return text;
-}
-
 // Every line dormant and sealed, as at every start.
 void startseals()
 {
@@ -73,7 +63,7 @@ void startseals()
 void prepareseals()
 {
     startseals();
-    ok = rendertext(txtfnt, oktext, okink, okbox);
+    ok = rendertext(txtfnt, oktext.c_str(), okink, okbox);
     replyhint = rendertext(txtfnt, hinttext(replyclock).c_str(), hintink, hintbox);
     for (int i = 0; i < 6; i++) {
         char path[32];

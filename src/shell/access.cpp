@@ -158,7 +158,7 @@ static void answertext(char out[8], const int t[2])
 void preparelayer()
 {
     char answer[8];
-    startlayer(oktext);
+    startlayer(oktext.c_str());
     addtolayer(0, textof(letterheading), headingx, letterheadingy, letterheading->w, letterheading->h, -1, "");
     for (int i = 0; i < 6; i++) {
         answertext(answer, letteranswers[i]);

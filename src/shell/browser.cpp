@@ -107,7 +107,7 @@ static void keepstate()
     int n = snprintf(kept, sizeof kept, "%lld %d %d", nowms(), hour, minute);
     for (int v : state)
         n += snprintf(kept + n, sizeof kept - n, " %d", v);
-    keepintab(lettername, kept);
+    keepintab(lettername.c_str(), kept);
 }
 
 // The state a discarded tab kept, if it is whole and one the rules can
@@ -115,7 +115,7 @@ static void keepstate()
 static void takeupstate()
 {
     pagestate(keptstate);
-    char *kept = keptintab(lettername);
+    char *kept = keptintab(lettername.c_str());
     if (!kept)
         return;
     long long values[npagestate + 3];          /* wall clock, hour, minute, the state */

@@ -1,18 +1,14 @@
 // The platform layer on Linux: the desktop's scale, the clock that counts
-// suspends, the system font, looked up by family name through fontconfig,
-// and the message box of a failed start. Asset paths and the local clock
-// are in posix.cpp.
+// suspends and the message box of a failed start. The system font, looked
+// up by family name through fontconfig, is in fontconfig.cpp; asset paths
+// and the local clock are in posix.cpp.
 #include "shell/shell.h"
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <cerrno>
 #include <cstdlib>
 #include <csignal>
-#include <fcntl.h>
-#include <fontconfig/fontconfig.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -59,64 +55,6 @@ long long uptimems()
 
 const int uptimesleeps = 1;
 
-// The best match for the family among the fonts that have every character
-// asked for, mapped into memory; its file and face index (a .ttc holds
-// several faces) come back too. fc-match alone would answer a Latin font
-// for a missing family, and the text would come out as boxes.
-const void *findfont(const char *family, const std::u32string &chars, size_t *size,
-                     long *index, std::string *found)
-{
-    if (!FcInit())
-        return nullptr;
-    FcCharSet *need = FcCharSetCreate();
-    for (char32_t c : chars)
-        FcCharSetAddChar(need, c);
-    FcPattern *pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, (const FcChar8 *)family);
-    FcPatternAddCharSet(pattern, FC_CHARSET, need);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcFontSet *fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-    for (int i = 0; fonts && i < fonts->nfont && found->empty(); i++) {
-        FcCharSet *has;
-        FcChar8 *file;
-        int face;
-        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch &&
-            FcCharSetIsSubset(need, has) &&
-            FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
-            *found = (const char *)file;
-            *index = FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &face) == FcResultMatch
-                         ? face : 0;
-        }
-    }
-    if (fonts)
-        FcFontSetDestroy(fonts);
-    FcPatternDestroy(pattern);
-    FcCharSetDestroy(need);
-    FcFini();
-    if (found->empty())
-        return nullptr;
-
-    void *data = MAP_FAILED;
-    int fd = open(found->c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0) {
-        *size = st.st_size;
-        data = mmap(nullptr, *size, PROT_READ, MAP_PRIVATE, fd, 0);
-    }
-    if (fd >= 0)
-        close(fd);
-    return data == MAP_FAILED ? nullptr : data;
-}
-
-void closefont(const void *data, size_t size)
-{
-    if (data)
-        munmap((void *)data, size);
-}
-
 // SDL's X11 message box runs in a process of its own and waits for it,
 // and SDL's handlers turn SIGTERM and SIGINT into a close request that
 // nobody reads any more: a Ctrl-C or a kill would leave the box up, or
@@ -128,8 +66,48 @@ static void endbox(int)
     kill(0, SIGKILL);
 }
 
+// SDL's X11 box draws each line of a message as one line however long,
+// past the screen's edge: long lines are broken at the last space within
+// boxcolumns, or between two Chinese characters (which take two columns).
+static const int boxcolumns = 72;
+
+static std::string wrapped(const char *message)
+{
+    std::string out;
+    int column = 0;
+    size_t lastspace = std::string::npos;
+    for (const char *p = message; *p;) {
+        int n = (*p & 0xE0) == 0xC0 ? 2 : (*p & 0xF0) == 0xE0 ? 3 : (*p & 0xF8) == 0xF0 ? 4 : 1;
+        int width = n >= 3 ? 2 : 1;
+        if (*p == '\n') {
+            column = 0;
+            lastspace = std::string::npos;
+        } else if (column + width > boxcolumns) {
+            if (width == 1 && lastspace != std::string::npos && *p != ' ') {
+                out[lastspace] = '\n';
+                column = 0;
+                for (size_t k = lastspace + 1; k < out.size(); k++)
+                    column += (out[k] & 0xC0) != 0x80 ? ((out[k] & 0xF0) >= 0xE0 ? 2 : 1) : 0;
+            } else {
+                out += '\n';
+                column = 0;
+            }
+            lastspace = std::string::npos;
+        }
+        if (*p == ' ')
+            lastspace = out.size();
+        if (*p != '\n')
+            column += width;
+        out.append(p, n);
+        p += n;
+    }
+    return out;
+}
+
 void showerror(const char *title, const char *message)
 {
+    std::string lines = wrapped(message);
+    message = lines.c_str();
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     pid_t program = getpid();

@@ -5,6 +5,7 @@
 #include "shell/shell.h"
 #include "letters/letters.h"
 #include <SDL_image.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,10 +14,10 @@
 
 namespace yanmo {
 
-static const char *const title = lettertitle;
+static const char *const programname = "yanmo", *const programtitle = "雁·陌";   /* until a letter names it */
 static const char *const fontfamily = "Microsoft yahei";
 static const char *const iconpath = "assets\\icon.ico";
-static const int txtsize = 40, smalltxtsize = 36;   /* point sizes */
+static const char *const letterpath = "assets\\letter.txt";
 
 SDL_Window *window;
 SDL_Surface *screen;
@@ -44,11 +45,14 @@ static Uint32 inks[40], boxes[40];
 static int nimages;
 
 // What failed, said in Chinese and then in English; the file name and the
-// library's own words (why) stay as they are, after the English.
+// library's own words (why) stay as they are, after the English. Until its
+// letter is read the program goes by the name and title it was built with.
 void die(const std::string &zh, const std::string &en, const char *why)
 {
     std::string said = why && *why ? en + ": " + why : en;
-    fprintf(stderr, "%s: %s\n%s: %s\n", lettername, zh.c_str(), lettername, said.c_str());
+    const char *name = lettername.empty() ? programname : lettername.c_str();
+    const char *title = lettertitle.empty() ? programtitle : lettertitle.c_str();
+    fprintf(stderr, "%s: %s\n%s: %s\n", name, zh.c_str(), name, said.c_str());
     showerror(title, (zh + "\n" + said).c_str());
     exit(1);
 }
@@ -89,6 +93,25 @@ static SDL_Surface *loadfile(const char *path)
     return img;
 }
 
+// The letter, read and checked as the build checked it (a letter it
+// accepted is read whole); one changed since is refused at its first fault.
+static void readletterfile()
+{
+    std::string file = nativepath(letterpath), path = source_path(file), text;
+    FILE *in = fopen(file.c_str(), "rb");
+    char chunk[4096];
+    for (size_t n; in && (n = fread(chunk, 1, sizeof chunk, in)) > 0;)
+        text.append(chunk, n);
+    if (!in || ferror(in))
+        die("无法读取信 " + path, "cannot read the letter " + path, strerror(errno));
+    fclose(in);
+    if (readletter(text, path) == 0)
+        return;
+    std::string first = refusals();
+    size_t zh = first.find('\n'), en = first.find('\n', zh + 1);
+    die("信有错：" + first.substr(0, zh), "the letter is wrong: " + first.substr(zh + 1, en - zh - 1), nullptr);
+}
+
 void setup()
 {
     std::string base = source_path("");
@@ -96,6 +119,7 @@ void setup()
     std::filesystem::current_path(std::filesystem::u8path(base), err);
     if (err)
         die("无法进入资源目录 " + base, "cannot enter the resource directory " + base, err.message().c_str());
+    readletterfile();
     // The plain window framebuffer (XShm on X11, GDI on Windows), not SDL's
     // texture framebuffer. Measured by scripts/bench under Xvfb, the literal
     // loop costs 84 % of a core through the texture framebuffer (software
@@ -132,8 +156,8 @@ void setup()
     if (!screen)
         die("无法在窗口里绘图", "cannot draw in the window", SDL_GetError());
     clock = SDL_GetPerformanceCounter();
-    openfonts(programchars());
-    SDL_SetWindowTitle(window, title);
+    openfonts(letterchars());
+    SDL_SetWindowTitle(window, lettertitle.c_str());
     icon = loadfile(iconpath);
     SDL_SetWindowIcon(window, icon);
 }

@@ -11,6 +11,8 @@
 namespace yanmo {
 
 const int SCREEN_SIZE = 570;      // the window is 2 × SCREEN_SIZE wide and SCREEN_SIZE high
+const int txtsize = 40;           // txtfnt's point size: the lines, hints and badge
+const int smalltxtsize = 36;      // smalltxtfnt's: the headings
 const int fps = 120;              // frames per second, at most
 extern const int literalloop;     // 1: fill, compose and present the whole window every frame
 

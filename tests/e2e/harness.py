@@ -22,9 +22,6 @@ import time
 import zipfile
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
-import mkassets  # noqa: E402  (its PNG writer saves screenshots)
-
 YANMO = os.environ["YANMO"]
 XWIN = os.environ["XWIN"]
 SOURCE = os.environ["SOURCE"]
@@ -357,9 +354,13 @@ class Image:
         return b"".join(self.row(y, x0, x1) for y in range(y0, y1))
 
     def save(self, path):
-        rows = [[self.at(x, y) + (255,) for x in range(self.w)] for y in range(self.h)]
+        """As an 8-bit RGB PNG, for a person to look at."""
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+        raw = b"".join(b"\0" + self.row(y) for y in range(self.h))
         with open(path, "wb") as f:
-            f.write(mkassets.png(rows))
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 2, 0, 0, 0)) +
+                    chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def linuxpages(scales):
@@ -420,8 +421,8 @@ def ttfimage(text, size, box, ink="000000"):
 
 
 def pictureon(path, page=(255, 255, 255)):
-    """One of our clock pictures (tools/mkassets.py writes RGBA rows, each
-    with filter 0) as it shows over the page's colour."""
+    """One of our clock pictures (pictures.cpp writes RGBA rows, each with
+    filter 0) as it shows over the page's colour."""
     with open(path, "rb") as f:
         data = f.read()
     at, idat, w, h = 8, b"", 0, 0

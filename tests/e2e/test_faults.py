@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The fault table: every way the program can fail to start, one row each.
+"""The fault table: every way the program can fail to start, one row each:
+its letter, its images, its font and the display.
 A row passes when the program shows a message naming what is wrong, in
 Chinese and then in English (on standard error, and in a message box of
 two lines where there is a display), exits with
@@ -19,6 +20,27 @@ import time
 from harness import SOURCE, Display, Program, check, finish, processes, wait
 
 FILES = ["icon.ico"] + ["%d.png" % n for n in range(1, 7)]
+
+
+def latin1(d):
+    """The letter's title typed again in an editor set to Latin-1: its middle dot one byte."""
+    path = os.path.join(d, "assets", "letter.txt")
+    with open(path, "rb") as f:
+        data = f.read()
+    with open(path, "wb") as f:
+        f.write(data.replace("雁·陌\nname".encode(), "Yan·Mo\nname".encode("latin-1")))
+
+
+def edited(old, new):
+    """The letter with old replaced by new, as a person edits it by hand."""
+    def damage(d):
+        path = os.path.join(d, "assets", "letter.txt")
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        assert old in text, old
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text.replace(old, new, 1))
+    return damage
 
 
 def missing(name):
@@ -52,16 +74,26 @@ def nofonts(d):
 
 
 # The message says what is wrong in Chinese, then in English, each line
-# naming it: the file, or what is missing.
+# naming it: the file (and the line of a letter), or what is missing.
 LOAD = "无法载入图片 %s/assets/%s", "cannot load %s/assets/%s"
+READ = "无法读取信 %s/assets/%s", "cannot read the letter %s/assets/%s"
+WRONG = "信有错：%s/assets/%s:", "the letter is wrong: %s/assets/%s:"
 NOFONT = "没有一个已安装的字体含有程序的汉字", "no installed font has the program's Chinese characters"
 NODISPLAY = "无法启动图形系统", "cannot start the video system"
 
 # row                               what it does to a copy of the assets   environment             Chinese, English
-ROWS = ([("missing " + n, missing(n), {}, LOAD, n) for n in FILES] +
+ROWS = ([("missing letter.txt", missing("letter.txt"), {}, READ, "letter.txt"),
+         ("truncated letter.txt", truncated("letter.txt"), {}, WRONG, "letter.txt"),
+         ("letter.txt not UTF-8", latin1, {}, (WRONG[0] + "2: 这一行不是 UTF-8 文字", WRONG[1] + "2: this line is not UTF-8"),
+          "letter.txt"),
+         ("letter.txt not a letter", notanimage("letter.txt"), {}, (WRONG[0] + "1: 不认识的词", WRONG[1] + "1: unknown key"),
+          "letter.txt"),
+         ("letter.txt: two lines at 11:11", edited("13:14 -> 20:53", "11:11 -> 20:53"), {},
+          (WRONG[0] + "8: 11:11 既是", WRONG[1] + "8: 11:11 is a trigger time"), "letter.txt")] +
+        [("missing " + n, missing(n), {}, LOAD, n) for n in FILES] +
         [("truncated " + n, truncated(n), {}, LOAD, n) for n in FILES] +
         [("not an image: " + n, notanimage(n), {}, LOAD, n) for n in FILES] +
-        [("assets is a file", assetsisafile, {}, LOAD, "icon.ico"),
+        [("assets is a file", assetsisafile, {}, READ, "letter.txt"),
          ("no font with the glyphs", nofonts, {"FONTCONFIG_FILE": "fonts.conf"}, NOFONT, None),
          ("no display", lambda d: None, {"DISPLAY": None}, NODISPLAY, None)])
 
@@ -87,6 +119,11 @@ def textlines(shot):
     return bands
 
 
+def columns(text):
+    """How wide a line of text is, in columns: a Chinese character takes two."""
+    return sum(2 if ord(c) >= 0x1100 else 1 for c in text)
+
+
 display = Display()
 for name, damage, env, message, file in ROWS:
     d = tempfile.mkdtemp(prefix="yanmo-fault-")
@@ -98,12 +135,17 @@ for name, damage, env, message, file in ROWS:
         env["WAYLAND_DISPLAY"] = None
     p = Program(display, cwd=d, env=env)
     box = None if nodisplay else p.messagebox(15)
-    # The box shows the message in two lines, Chinese and English, above its button.
-    lines = wait(lambda: len(textlines(p.shot(box))) == 3, 5) if box else None
+    shown = wait(lambda: textlines(p.shot(box)), 5) if box else None
+    shot = p.shot(box) if box else None
     if box:
         p.requestclose(box)  # the user dismisses it
     status = p.wait(15)
     err = getattr(p, "stderr", "")
+    long = any(columns(line.split(": ", 1)[-1]) > 72 for line in err.strip().splitlines()[-2:])
+    bands = len(textlines(shot))
+    # The box shows the message in two lines, Chinese and English, above its
+    # button; a line too long for the screen in more, broken where it is long.
+    lines = shown and shot and shot.w <= 1280 and (bands > 3 if long else bands == 3)
     p.kill()
     left = [w for w in p.toplevels() if '"雁·陌"' in p.x("xprop", "-id", str(w), "_NET_WM_NAME").stdout]
     ok = ((box and lines) or nodisplay) and status is not None and status > 0 and said(err, message, d, file) \
@@ -134,7 +176,7 @@ for name, atbox, send, expect in SIGNALS:
         took = time.time() - begun
         gone = wait(lambda: not (started & set(processes())) and not titled(p), 5)
         err = getattr(p, "stderr", "").strip()
-        said = "assets/icon.ico" in err if atbox else err == ""
+        said = "assets/letter.txt" in err if atbox else err == ""
         check(up and status == expect and gone and said,
               "%-26s status %-4s in %.2f s, %d of %d processes left, %s" %
               (name, status, took, len(started & set(processes())), len(started),

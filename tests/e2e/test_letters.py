@@ -1,27 +1,29 @@
 #!/usr/bin/env python3
-"""The letter file and its checks: a table of broken letters, each made from
-the tree's own letter by one edit, with the line and the words of the
-message it must give; every one is refused with status 1 and nothing
-written, not even where an earlier letter's tables stand. The same refusal
-from scripts/run --letter, scripts/release --letter and the CMake option,
-before any of them builds or makes anything. And what a good letter gives:
-the tree's pictures are those drawn for its answers, a reply that reads
-otherwise on the dial than line 2 gets 7.png, and a hint may put the
-minutes first.
+"""The letter file and its checks, by lettertool (LETTERTOOL), the one
+reading and checking of a letter every build runs: a table of broken
+letters, each made from the tree's own letter by one edit, with the line
+and the words of its message in Chinese and then in English; every one is
+refused with status 1 and nothing written, not even where an earlier
+letter's files stand. The same refusal from scripts/run --letter,
+scripts/release --letter and the CMake option, before any of them builds
+or makes anything. And what a good letter gives: the tree's assets are the
+files drawn for it, a reply that reads otherwise on the dial than line 2
+gets 7.png, and a hint may put the minutes first.
 
-    (SOURCE and FONTCONFIG_FILE in the environment: the characters and
-    widths are checked against the tests' one font, WenQuanYi Micro Hei)"""
+    (SOURCE, LETTERTOOL and FONTCONFIG_FILE in the environment: the
+    characters and widths are checked against the tests' one font,
+    WenQuanYi Micro Hei)"""
 import atexit
 import filecmp
+import json
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 
 from harness import SOURCE, check, finish
 
-LETTER = os.path.join(SOURCE, "tools", "letter.py")
+TOOL = os.environ["LETTERTOOL"]
 with open(os.path.join(SOURCE, "letters", "yanmo.txt"), encoding="utf-8") as f:
     DEFAULT = f.read()
 scratch = tempfile.mkdtemp(prefix="yanmo-letters-")
@@ -42,144 +44,206 @@ def write(name, text):
 
 
 def snapshot(d):
-    return {f: open(os.path.join(d, f), "rb").read() for f in sorted(os.listdir(d))} if os.path.isdir(d) else None
+    """Every file under d and its bytes, or None where d is not there."""
+    if not os.path.isdir(d):
+        return None
+    return {os.path.relpath(os.path.join(r, f), d): open(os.path.join(r, f), "rb").read()
+            for r, _, files in os.walk(d) for f in files}
 
 
-# what is wrong                    the letter                                                      line  the message says
+def tool(*args):
+    return subprocess.run([TOOL] + list(args), capture_output=True, text=True)
+
+
+# what is wrong                    the letter                                               line  it says, in Chinese / English
 ROWS = [
-    ("no title",                   edited("title    雁·陌\n", ""),                                   None, "no title"),
-    ("no name",                    edited("name     yanmo\n", ""),                                   None, "no name"),
-    ("a key it does not know",     edited("badge    已解封", "colour   red"),                           26, "unknown key \u201ccolour\u201d"),
-    ("a key without its value",    edited("badge    已解封", "badge"),                                  26, "\u201cbadge\u201d has no value"),
-    ("a second title",             edited("name     yanmo", "name     yanmo\ntitle    又一个"),        4, "a second title: the first is on line 2"),
-    ("a line before any heading",  edited("heading  萤萤来信：\n", "", 1),                             4, "a line before any heading"),
+    ("no title",                   edited("title    雁·陌\n", ""),                            None, "没有 title：加一行，比如“title    雁·陌”",
+     "no title: add a line such as \u201ctitle    雁·陌\u201d"),
+    ("no name",                    edited("name     yanmo\n", ""),                            None, "没有 name", "no name"),
+    ("a key it does not know",     edited("badge    已解封", "colour   red"),                    26, "不认识的词“colour”",
+     "unknown key \u201ccolour\u201d"),
+    ("a key without its value",    edited("badge    已解封", "badge"),                           26, "“badge”后面没有内容",
+     "\u201cbadge\u201d has no value"),
+    ("a second title",             edited("name     yanmo", "name     yanmo\ntitle    又一个"), 4, "又一个 title：第一个在第 2 行",
+     "a second title: the first is on line 2"),
+    ("a line before any heading",  edited("heading  萤萤来信：\n", "", 1),                      4, "heading 之前有一行 line",
+     "a line before any heading"),
     ("a seventh line",             edited("seal     05:20 05:21 -> 18:07\n",
-                                          "seal     05:20 05:21 -> 18:07\nline     还有一行。\n"),      17, "a seventh line in the letter"),
+                                          "seal     05:20 05:21 -> 18:07\nline     还有一行。\n"), 17, "来信的第七行：它只有六行",
+     "a seventh line in the letter"),
     ("five lines in the letter",   edited("line     哪怕是最后一分钟，\nseal     23:59 -> 00:23\n", ""), 15,
-     "the letter has 5 lines before the reply's heading; it needs six"),
-    ("five lines in the reply",    edited("line     就等时间去解开封印吧！\n", ""),                   25, "the reply has 5 lines; it needs six"),
-    ("a third heading",            edited("hint ", "heading  又一封：\nhint ", 1),                    25, "a third heading"),
+     "来信在回信的 heading 之前只有 5 行；它需要六行", "the letter has 5 lines before the reply's heading; it needs six"),
+    ("five lines in the reply",    edited("line     就等时间去解开封印吧！\n", ""),            25, "回信只有 5 行；它需要六行",
+     "the reply has 5 lines; it needs six"),
+    ("a third heading",            edited("hint ", "heading  又一封：\nhint ", 1),             25, "第三个 heading",
+     "a third heading"),
     ("a seal before any line",     edited("heading  萤萤来信：", "seal     03:03 -> 04:04\nheading  萤萤来信："),
-     4, "a seal must come right after the line it seals"),
+     4, "seal 必须紧跟在它封住的那一行（line）后面", "a seal must come right after the line it seals"),
     ("a seal right after a heading", edited("heading  砚舟回信：", "heading  砚舟回信：\nseal     03:03 -> 04:04"),
-     18, "a seal must come right after the line it seals"),
+     18, "seal 必须紧跟在它封住的那一行", "a seal must come right after the line it seals"),
     ("a line twice sealed",        edited("seal     11:11 -> 18:15", "seal     11:11 -> 18:15\nseal     03:03 -> 04:04"),
-     7, "a second seal for the letter's first line (its seal is on line 6)"),
+     7, "来信第一行的第二个 seal（它的 seal 在第 6 行）", "a second seal for the letter's first line (its seal is on line 6)"),
     ("a seal on the reply's first line", edited("line     我也爱着你。", "seal     03:03 -> 04:04\nline     我也爱着你。"),
-     19, "the reply's first line cannot be sealed: in the reply only the third line is"),
-    ("a letter line left unsealed", edited("seal     13:14 -> 20:53\n", ""),                           7, "the letter's second line has no seal"),
-    ("the reply's third unsealed", edited("seal     00:00 -> 09:15\n", ""),                            20, "the reply's third line has no seal"),
-    ("hour 24",                    edited("11:11 -> 18:15", "24:00 -> 18:15"),                         6, "\u201c24:00\u201d is not a time of day"),
-    ("minute 60",                  edited("11:11 -> 18:15", "11:60 -> 18:15"),                         6, "\u201c11:60\u201d is not a time of day"),
-    ("one digit for the hour",     edited("11:11 -> 18:15", "7:05 -> 18:15"),                          6, "\u201c7:05\u201d is not a time of day"),
-    ("an answer that is no time",  edited("11:11 -> 18:15", "11:11 -> 6pm"),                           6, "\u201c6pm\u201d is not a time of day"),
-    ("no ->",                      edited("11:11 -> 18:15", "11:11 18:15"),                            6, "then -> and its answer"),
-    ("no trigger time",            edited("11:11 -> 18:15", "-> 18:15"),                               6, "at least one trigger time"),
-    ("two answers",                edited("11:11 -> 18:15", "11:11 -> 18:15 18:16"),                   6, "one answer after ->, not 2"),
+     19, "回信第一行不能封印：回信只有第三行可以", "the reply's first line cannot be sealed: in the reply only the third line is"),
+    ("a letter line left unsealed", edited("seal     13:14 -> 20:53\n", ""),                    7, "来信第二行没有 seal",
+     "the letter's second line has no seal"),
+    ("the reply's third unsealed", edited("seal     00:00 -> 09:15\n", ""),                     20, "回信第三行没有 seal",
+     "the reply's third line has no seal"),
+    ("hour 24",                    edited("11:11 -> 18:15", "24:00 -> 18:15"),                  6, "“24:00”不是一天里的时刻：写成 hh:mm",
+     "\u201c24:00\u201d is not a time of day"),
+    ("minute 60",                  edited("11:11 -> 18:15", "11:60 -> 18:15"),                  6, "“11:60”不是一天里的时刻",
+     "\u201c11:60\u201d is not a time of day"),
+    ("one digit for the hour",     edited("11:11 -> 18:15", "7:05 -> 18:15"),                   6, "“7:05”不是一天里的时刻",
+     "\u201c7:05\u201d is not a time of day"),
+    ("an answer that is no time",  edited("11:11 -> 18:15", "11:11 -> 6pm"),                    6, "“6pm”不是一天里的时刻",
+     "\u201c6pm\u201d is not a time of day"),
+    ("no ->",                      edited("11:11 -> 18:15", "11:11 18:15"),                     6, "再写 -> 和答案",
+     "then -> and its answer"),
+    ("no trigger time",            edited("11:11 -> 18:15", "-> 18:15"),                        6, "至少要有一个颤动的时刻",
+     "at least one trigger time"),
+    ("two answers",                edited("11:11 -> 18:15", "11:11 -> 18:15 18:16"),            6, "只写一个答案，不是 2 个",
+     "one answer after ->, not 2"),
     ("four trigger times",         edited("12:34 23:45 01:23 -> 21:15", "12:34 23:45 01:23 02:02 -> 21:15"),
-     10, "4 trigger times: a line has at most three"),
-    ("a name with a space",        edited("name     yanmo", "name     my letter"),                     3, "the name \u201cmy letter\u201d may hold only"),
-    ("a name with capitals",       edited("name     yanmo", "name     Yanmo"),                         3, "lower-case ASCII letters, digits and -"),
-    ("a name in Chinese",          edited("name     yanmo", "name     雁陌"),                           3, "may hold only lower-case ASCII"),
-    ("a title with a quote",       edited("title    雁·陌", 'title    "雁·陌"'),                          2, "the title may not hold \u201c\"\u201d"),
-    ("a hint without {h}",         edited("{h}时{m}分", "{m}分"),                                       25, "the hint must hold {h} once"),
-    ("a hint without {m}",         edited("{h}时{m}分", "{h}时"),                                       25, "the hint must hold {m} once"),
-    ("a hint with {m} twice",      edited("{h}时{m}分", "{h}时{m}分{m}"),                               25, "the hint must hold {m} once"),
-    ("a hint with {s}",            edited("{h}时{m}分", "{h}时{m}分{s}秒"),                             25, "only {h} and {m} may stand in braces"),
-    ("a hint with a lone brace",   edited("{h}时{m}分", "{h}时{m}分}"),                                 25, "only {h} and {m} may stand in braces"),
-    ("a trigger time of two lines", edited("13:14 -> 20:53", "11:11 -> 20:53"),                       8,
+     10, "4 个颤动的时刻：一行最多三个", "4 trigger times: a line has at most three"),
+    ("a tab inside a value",       edited("我还是单身，", "我还是\t单身，"),                    5, "看不见的控制字符（U+0009）",
+     "holds a control character (U+0009)"),
+    ("a name with a space",        edited("name     yanmo", "name     my letter"),              3, "名字“my letter”只能用小写英文字母",
+     "the name \u201cmy letter\u201d may hold only"),
+    ("a name with capitals",       edited("name     yanmo", "name     Yanmo"),                  3, "只能用小写英文字母、数字和 -",
+     "lower-case ASCII letters, digits and -"),
+    ("a name in Chinese",          edited("name     yanmo", "name     雁陌"),                    3, "名字“雁陌”", "may hold only lower-case ASCII"),
+    ("a title with a quote",       edited("title    雁·陌", 'title    "雁·陌"'),                   2, "标题里不能有“\"”",
+     "the title may not hold \u201c\"\u201d"),
+    ("a hint without {h}",         edited("{h}时{m}分", "{m}分"),                                25, "提示里要有一个 {h}，放小时的地方（现在有 0 个）",
+     "the hint must hold {h} once"),
+    ("a hint without {m}",         edited("{h}时{m}分", "{h}时"),                                25, "提示里要有一个 {m}，放分钟的地方",
+     "the hint must hold {m} once"),
+    ("a hint with {m} twice",      edited("{h}时{m}分", "{h}时{m}分{m}"),                        25, "（现在有 2 个）",
+     "the hint must hold {m} once"),
+    ("a hint with {s}",            edited("{h}时{m}分", "{h}时{m}分{s}秒"),                      25, "提示里有“{s}”：只有 {h} 和 {m} 可以写在花括号里",
+     "only {h} and {m} may stand in braces"),
+    ("a hint with a lone brace",   edited("{h}时{m}分", "{h}时{m}分}"),                          25, "提示里有“}”",
+     "only {h} and {m} may stand in braces"),
+    ("a trigger time of two lines", edited("13:14 -> 20:53", "11:11 -> 20:53"),                8,
+     "11:11 既是来信第二行颤动的时刻，又是来信第一行颤动的时刻（第 6 行）：一个时刻只能属于一行",
      "11:11 is a trigger time of the letter's second line and also a trigger time of the letter's first line (line 6)"),
-    ("an answer of two lines",     edited("00:00 -> 09:15", "00:00 -> 18:15"),                         21,
+    ("an answer of two lines",     edited("00:00 -> 09:15", "00:00 -> 18:15"),                  21,
+     "18:15 既是回信第三行的答案，又是来信第一行的答案（第 6 行）",
      "18:15 is the answer of the reply's third line and also the answer of the letter's first line (line 6)"),
-    ("an answer that is a trigger time", edited("13:14 -> 20:53", "13:14 -> 11:11"),                  8,
+    ("an answer that is a trigger time", edited("13:14 -> 20:53", "13:14 -> 11:11"),           8,
+     "11:11 既是来信第二行的答案，又是来信第一行颤动的时刻",
      "11:11 is the answer of the letter's second line and also a trigger time of the letter's first line"),
-    ("a trigger time given twice", edited("08:00 16:00 -> 06:07", "08:00 08:00 -> 06:07"),            12, "08:00 is given twice"),
-    ("a character no font has",    edited("我也爱着你。", "我也爱着你🎂。"),                             19,
-     "the character \u201c🎂\u201d (U+1F382) is in no installed font"),
-    ("a sealed line under its hint", edited("我还是单身，", "我还是单身，我还是单身，"),                5,
-     "the letter's first line, \u201c我还是单身，我还是单身，\u201d, ends its last character at x = 503 at 40 pt"
-     " in wqy-microhei.ttc, past x = 468, left of its hint at x = 470"),
-    ("a line wider than the window", edited("我也爱着你。", "我也爱着你" * 6 + "。"),                   19,
-     "the reply's second line, \u201c%s\u201d, ends at x = 1290 at 40 pt in wqy-microhei.ttc, past the window's"
-     " right edge: shorten it by 150 px" % ("我也爱着你" * 6 + "。")),
-    ("a heading wider than the window", edited("砚舟回信：", "砚舟回信" * 8 + "："),                   17,
-     "the reply's heading"),
-    ("a hint wider than the window", edited("{h}时{m}分", "{h}时{m}分，请等一等再回来看看吧"),          25,
-     "the hint of the letter's first line"),
-    ("a badge under the clock picture", edited("badge    已解封", "badge    已经解开封印"),              26,
-     "the badge, \u201c已经解开封印\u201d, ends at x = 710"),
+    ("a trigger time given twice", edited("08:00 16:00 -> 06:07", "08:00 08:00 -> 06:07"),     12,
+     "08:00 在来信第四行颤动的时刻里写了两次", "08:00 is given twice as a trigger time of the letter's fourth line"),
+    ("a character no font has",    edited("我也爱着你。", "我也爱着你🎂。"),                      19,
+     "字体里没有“🎂”这个字（U+1F382）：换一个字，或者删掉它",
+     "the font has no \u201c🎂\u201d (U+1F382): use another character, or leave it out (font: wqy-microhei.ttc)"),
+    ("a sealed line under its hint", edited("我还是单身，", "我还是单身，我还是单身，"),          5,
+     "这一行长了 1 个字，封印的框里大约放得下 11 个字（它写到 x = 503，超过 x = 468）",
+     "this line is 1 character too long for its seal: about 11 fit (its last character ends at x = 503 at 40 pt in "
+     "wqy-microhei.ttc, past x = 468, left of its hint at x = 470, 2 px to spare for its tremble)"),
+    ("a line wider than the window", edited("我也爱着你。", "我也爱着你" * 6 + "。"),            19,
+     "这一行长了 4 个字，窗口里大约放得下 27 个字（它写到 x = 1290，超过 x = 1140）",
+     "this line is 4 characters too long for the window: about 27 fit (it ends at x = 1290"),
+    ("a heading wider than the window", edited("砚舟回信：", "砚舟回信" * 8 + "："),            17,
+     "这个抬头长了 2 个字，窗口里大约放得下 31 个字", "this heading is 2 characters too long for the window"),
+    ("a hint wider than the window", edited("{h}时{m}分", "{h}时{m}分，请等一等再回来看看吧"),  25,
+     "提示在来信第三行旁边最长，“时空乱流！时间慢了21时30分，请等一等再回来看看吧”长了 9 个字",
+     "the hint, at its longest beside the letter's third line, \u201c时空乱流！时间慢了21时30分，请等一等再回来看看吧\u201d,"
+     " is 9 characters too long for the window: about 17 fit"),
+    ("a badge under the clock picture", edited("badge    已解封", "badge    已经解开封印"),       26,
+     "解封的字样长了 3 个字，时钟图前面大约放得下 3 个字（它写到 x = 710，超过 x = 620）",
+     "the badge is 3 characters too long for the room before the clock picture: about 3 fit (it ends at x = 710"),
 ]
 
-before = os.path.join(scratch, "before")
-subprocess.run([sys.executable, LETTER, write("good.txt", DEFAULT), before], check=True)
-tables = snapshot(before)
-for what, text, line, says in ROWS:
-    path = write("broken.txt", text)
-    fresh = os.path.join(scratch, "fresh")
-    r = subprocess.run([sys.executable, LETTER, path, fresh], capture_output=True, text=True)
-    err = r.stderr.strip()
+
+def said(err, path, line, zh, en):
+    """Whether the refusals say zh at path:line, and en on the line after it."""
     where = "%s:%d: " % (path, line) if line else "%s: " % path
-    check(r.returncode == 1 and err.startswith("letter: " + where) and says in err and "Traceback" not in err,
-          "%s: refused at %s\u2026 %s: %s" % (what, where, says, err))
-    r = subprocess.run([sys.executable, LETTER, path, before], capture_output=True, text=True)
-    check(r.returncode == 1 and not os.path.exists(fresh) and snapshot(before) == tables,
-          "%s: and nothing written, in a new directory or over the tables there" % what)
+    lines = err.splitlines()
+    return any(a.startswith(where) and zh in a and b.startswith(where) and en in b for a, b in zip(lines, lines[1:]))
+
+
+before = os.path.join(scratch, "before")
+r = tool("build", write("good.txt", DEFAULT), before)
+check(r.returncode == 0 and not r.stderr, "the tree's letter is good: %s" % r.stderr.strip())
+made = snapshot(before)
+for what, text, line, zh, en in ROWS:
+    path = write("broken.txt", text)
+    r = tool("check", path)
+    check(r.returncode == 1 and said(r.stderr, path, line, zh, en) and not r.stdout,
+          "%s: refused at %s:%s, in Chinese and in English: %s" % (what, os.path.basename(path), line,
+                                                                  " / ".join(r.stderr.splitlines()[:2])))
+    fresh = os.path.join(scratch, "fresh")
+    r = tool("build", path, fresh)
+    r2 = tool("build", path, before)
+    check(r.returncode == 1 and r2.returncode == 1 and not os.path.exists(fresh) and snapshot(before) == made,
+          "%s: and nothing written, in a new directory or over the files there" % what)
 
 path = os.path.join(scratch, "latin1.txt")   # its title typed in an editor set to Latin-1
 with open(path, "wb") as f:
     f.write(DEFAULT.encode().replace("雁·陌\nname".encode(), "Yan·Mo\nname".encode("latin-1")))
-r = subprocess.run([sys.executable, LETTER, path], capture_output=True, text=True)
-check(r.returncode == 1 and "%s:2: this is not UTF-8 text (byte 0xB7)" % path in r.stderr,
+r = tool("check", path)
+check(r.returncode == 1 and said(r.stderr, path, 2, "这一行不是 UTF-8 文字（字节 0xB7）：请把信存成 UTF-8",
+                                 "this line is not UTF-8 text (byte 0xB7): save the letter as UTF-8"),
       "a letter saved as Latin-1 is refused as not UTF-8, at its line: " + r.stderr.strip())
-r = subprocess.run([sys.executable, LETTER, os.path.join(scratch, "nowhere.txt")], capture_output=True, text=True)
-check(r.returncode == 1 and "nowhere.txt: cannot read it: No such file or directory" in r.stderr,
+r = tool("check", os.path.join(scratch, "nowhere.txt"))
+check(r.returncode == 2 and "nowhere.txt: No such file or directory" in r.stderr,
       "a letter that is not there: " + r.stderr.strip())
+several = write("several.txt", edited("name     yanmo", "name     My letter").replace("13:14 -> 20:53", "11:11 -> 20:53"))
+r = tool("check", several)
+check(r.returncode == 1 and said(r.stderr, several, 3, "名字“My letter”", "the name") and
+      said(r.stderr, several, 8, "11:11 既是", "11:11 is") and r.stderr.index(":3: ") < r.stderr.index(":8: "),
+      "a letter wrong in two places is told both, in the order of its lines: %s" % r.stderr.strip().splitlines())
 
 # The commands refuse it too, before they build or make anything.
 broken = write("broken.txt", edited("13:14 -> 20:53", "11:11 -> 20:53"))
-says = "letter: %s:8: 11:11 is a trigger time of the letter's second line" % broken
+says = "%s:8: 11:11 既是来信第二行颤动的时刻" % broken
 releases = snapshot(os.path.join(SOURCE, "dist", "release"))
 for command in (["scripts/run", "--letter", broken], ["scripts/release", "--letter", broken],
                 ["scripts/release", "--check", "--letter", broken]):
-    r = subprocess.run(command, cwd=SOURCE, capture_output=True, text=True, timeout=120)
-    check(r.returncode == 1 and r.stderr.startswith(says) and not r.stdout,
+    r = subprocess.run(command, cwd=SOURCE, capture_output=True, text=True, timeout=300)
+    check(r.returncode == 1 and r.stderr.startswith(says) and "11:11 is a trigger time" in r.stderr and not r.stdout,
           "%s refuses it at once, saying why: %s" % (" ".join(command[:-1]), r.stderr.strip()))
 check(not [d for d in os.listdir(SOURCE) if d == "build-letter-yanmo"] and
       snapshot(os.path.join(SOURCE, "dist", "release")) == releases, "having built and released nothing")
 build = os.path.join(scratch, "build")
-r = subprocess.run(["cmake", "-S", SOURCE, "-B", build, "-DYANMO_LETTER=" + broken, "-DBUILD_TESTING=OFF"],
-                   capture_output=True, text=True, timeout=120)
-check(r.returncode != 0 and "11:11 is a trigger time of the letter's second line" in " ".join(r.stderr.split()) and
+r = subprocess.run(["cmake", "-S", SOURCE, "-B", build, "-DYANMO_LETTER=" + broken, "-DBUILD_TESTING=OFF",
+                    "-DYANMO_LETTERTOOL=" + TOOL], capture_output=True, text=True, timeout=120)
+# CMake breaks a long message into lines of its own.
+check(r.returncode != 0 and "11:11既是来信第二行颤动的时刻" in "".join(r.stderr.split()) and
+      "11:11 is a trigger time of the letter's second line" in " ".join(r.stderr.split()) and
       not os.path.exists(os.path.join(build, "letter")),
-      "cmake -DYANMO_LETTER refuses it and writes no tables: " + " ".join(r.stderr.split()))
+      "cmake -DYANMO_LETTER refuses it and writes nothing: " + " ".join(r.stderr.split()))
 
 # What good letters give.
-drawn = os.path.join(scratch, "assets")
-subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "mkassets.py"), write("good.txt", DEFAULT), drawn],
-               check=True)
-shipped = sorted(os.listdir(os.path.join(SOURCE, "assets")))
-check(sorted(os.listdir(drawn)) == shipped and
-      not filecmp.cmpfiles(drawn, os.path.join(SOURCE, "assets"), shipped, shallow=False)[1],
-      "the tree's assets are the pictures drawn for its letter's answers, byte for byte: %s" % shipped)
+assets = os.path.join(before, "assets")
+shipped = sorted(f for f in os.listdir(os.path.join(SOURCE, "assets")))
+check(sorted(os.listdir(assets)) == shipped and
+      not filecmp.cmpfiles(assets, os.path.join(SOURCE, "assets"), shipped, shallow=False)[1],
+      "the tree's assets are the files drawn for its letter, and the letter itself, byte for byte: %s" % shipped)
 
 
-def made(text):
+def letterof(text):
+    """lettertool's reading of a letter, and its files."""
     out = os.path.join(scratch, "made")
-    subprocess.run([sys.executable, LETTER, write("made.txt", text), out], check=True)
-    return {f: open(os.path.join(out, f), encoding="utf-8").read() for f in ("seals.inc", "letter.cmake")}
+    shutil.rmtree(out, ignore_errors=True)
+    path = write("made.txt", text)
+    r = tool("build", path, out)
+    read = json.loads(tool("json", path).stdout)
+    return r.returncode, read, sorted(os.listdir(os.path.join(out, "assets")))
 
 
-tree = made(DEFAULT)
-check("replyclockimg = 2;" in tree["seals.inc"] and "6.png)" in tree["letter.cmake"],
-      "the tree's reply (09:15) shares line 2's picture (21:15): no 7.png")
-own = made(edited("00:00 -> 09:15", "00:00 -> 09:16"))
-check("replyclockimg = 6;" in own["seals.inc"] and "6.png 7.png)" in own["letter.cmake"],
-      "a reply at 09:16 reads otherwise than 21:15 on the dial: its own picture, 7.png")
-late = made(edited("00:00 -> 09:15", "00:00 -> 10:15"))
-check("replyclockimg = 6;" in late["seals.inc"], "and so does one at 10:15, by its hour")
-swapped = made(edited("{h}时{m}分", "{m}分{h}时"))
-check('hintformat = "时空乱流！时间慢了%d分%d时";' in swapped["seals.inc"] and "hintfirst = 1;" in swapped["seals.inc"],
-      "a hint may give the minutes first: its format and order")
-percent = made(edited("时空乱流！", "时空乱流100%！"))
-check('hintformat = "时空乱流100%%！时间慢了%d时%d分";' in percent["seals.inc"], "a % in the hint stays a %")
+status, read, files = letterof(DEFAULT)
+check(status == 0 and "7.png" not in files, "the tree's reply (09:15) shares line 2's picture (21:15): no 7.png")
+status, read, files = letterof(edited("00:00 -> 09:15", "00:00 -> 09:16"))
+check(status == 0 and "7.png" in files, "a reply at 09:16 reads otherwise than 21:15 on the dial: its own picture, 7.png")
+status, read, files = letterof(edited("00:00 -> 09:15", "00:00 -> 10:15"))
+check(status == 0 and "7.png" in files, "and so does one at 10:15, by its hour")
+status, read, files = letterof(edited("{h}时{m}分", "{m}分{h}时"))
+check(read["seals"][0]["hints"] == ["时空乱流！时间慢了4分7时"], "a hint may give the minutes first: %s" % read["seals"][0])
+status, read, files = letterof(edited("时空乱流！", "时空乱流100%！"))
+check(read["seals"][2]["hints"] == ["时空乱流100%！时间慢了8时41分", "时空乱流100%！时间慢了21时30分",
+                                    "时空乱流100%！时间慢了19时52分"],
+      "a %% in the hint stays a %%, and each trigger time has its own hint: %s" % read["seals"][2]["hints"])
 finish()

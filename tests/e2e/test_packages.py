@@ -97,7 +97,7 @@ check(os.listdir(scratch) == [], ".run removes its unpack directory after the pr
 bare = tempfile.mkdtemp(prefix="yanmo-bare-")
 shutil.copy(os.path.join(tree, "bin", "yanmo"), bare)
 elsewhere = tempfile.mkdtemp(prefix="yanmo-elsewhere-")
-fails("bare binary", os.path.join(bare, "yanmo"), elsewhere, "assets/icon.ico")
+fails("bare binary", os.path.join(bare, "yanmo"), elsewhere, "assets/letter.txt")
 
 damaged = tempfile.mkdtemp(prefix="yanmo-damaged-")
 shutil.copytree(tree, damaged, dirs_exist_ok=True)

@@ -70,7 +70,7 @@ try:
         p.requestclose(box)  # the user dismisses it
     status = p.wait(5)
     check(status not in (None, 0), "and ends with a non-zero status (%s)" % status)
-    check("assets/icon.ico" in getattr(p, "stderr", ""), "naming assets/icon.ico: " +
+    check("assets/letter.txt" in getattr(p, "stderr", ""), "naming the first file it reads, assets/letter.txt: " +
           getattr(p, "stderr", "").strip())
 finally:
     p.kill()

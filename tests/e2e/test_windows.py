@@ -451,7 +451,7 @@ for field, want in [("DisplayName", name), ("DisplayVersion", version), ("Publis
 alone = os.path.join(scratch, "alone")
 os.mkdir(alone)
 shutil.copy(exe, alone)
-fails("without its assets", cjk, os.path.join(alone, "yanmo.exe"), "assets\\icon.ico", "无法载入图片")
+fails("without its assets", cjk, os.path.join(alone, "yanmo.exe"), "assets\\letter.txt", "无法读取信")
 
 cjk.run("wine", installdir + r"\uninstall.exe", "/S")
 left = put & cjk.files()

@@ -1,0 +1,684 @@
+// The letter: one plain text file a person writes (letters/yanmo.txt is the
+// one this program has always shown; README.md, "Your own letter", says how
+// to write another), read here and nowhere else. Every program reads its
+// letter with readletter() at start-up, and fills the tables below, which
+// the page (page.cpp) and the puzzle (seals.cpp) draw and play; the build
+// and the page for writing letters check one with the same readletter()
+// and fitletter() before anything is made of it.
+//
+// The file is one item a line: a key, spaces, then its value; blank lines
+// and lines beginning with # are skipped. Two headings, each followed by
+// six lines; every line of the letter is sealed, and the reply's third: its
+// seal follows it, "seal  11:11 08:00 -> 18:15", one to three trigger
+// times, ->, and the answer. A title and a name; a hint and a badge, which
+// may be left out.
+//
+// A letter is read in one pass, line by line, and refused at the first
+// line that breaks its shape; one whose shape is whole is then checked for
+// everything else at once. Each refusal names its line and says what is
+// wrong in Chinese and then in English, in the writer's words first and
+// the measurements after.
+#include "letters/letters.h"
+#include "shell/shell.h"
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace yanmo {
+
+std::string lettertitle, lettername;
+std::string letterheadingtext, replyheadingtext;
+std::string lettertexts[6], replytexts[6];
+int letterntimes[6];
+int lettertimes[6][3][2], letterclocks[6][3][2], letteranswers[6][2];
+int replytime[2], replyclock[2], replyanswer[2];
+std::string hinttemplate, oktext;
+int replyclockimg;
+
+int fieldlines[nfields];
+std::string fieldvalues[nfields];
+int lettershaped;
+std::vector<int> refusedlines;
+std::vector<std::string> refusedzh, refuseden;
+
+// The keys, in the order a letter has them, and what each is called.
+static const char *const keys[] = {"title", "name", "heading", "line", "seal", "hint", "badge"};
+static const char *const defaulthint = "时空乱流！时间慢了{h}时{m}分";
+static const char *const defaultbadge = "已解封";
+static const int replysealed = 2;        /* the reply's one sealed line: its third */
+static const int maxtriggers = 3;
+
+static const int windoww = 2 * SCREEN_SIZE;
+
+// A title holds none of these: each means something of its own in the
+// installer's script, the version resource, the .desktop entry or the page.
+static const char *const titlebanned = "\"\\$`<>&@%;";
+
+static const char *const ordinalzh[6] = {"一", "二", "三", "四", "五", "六"};
+static const char *const ordinalen[6] = {"first", "second", "third", "fourth", "fifth", "sixth"};
+
+static std::string letterfile;           /* the file's name, for the refusals */
+static int seals[12][5];                 /* each line's seal: trigger times and answer, minutes; count */
+static int nseals[12];                   /* its trigger times; 0: not sealed */
+static int lastline;                     /* the file's last line, for what is missing at its end */
+
+// ---------------------------------------------------------------- refusing
+
+static void refuse(int line, const std::string &zh, const std::string &en)
+{
+    refusedlines.push_back(line);
+    refusedzh.push_back(zh);
+    refuseden.push_back(en);
+}
+
+static std::string num(long v)
+{
+    return std::to_string(v);
+}
+
+static std::string hhmm(int t)
+{
+    char s[16];
+    snprintf(s, sizeof s, "%02d:%02d", t / 60, t % 60);
+    return s;
+}
+
+// Line i of part 0 (the letter) or 1 (the reply), as the refusals name it.
+static std::string wherezh(int part, int i)
+{
+    return std::string(part == 0 ? "来信" : "回信") + "第" + ordinalzh[i] + "行";
+}
+
+static std::string whereen(int part, int i)
+{
+    return std::string("the ") + (part == 0 ? "letter" : "reply") + "'s " + ordinalen[i] + " line";
+}
+
+// Every refusal as the build prints it: file:line: in Chinese, then in
+// English, one line each, in the order of the file's lines.
+std::string refusals()
+{
+    std::vector<int> order(refusedlines.size());
+    for (size_t k = 0; k < order.size(); k++)
+        order[k] = int(k);
+    std::stable_sort(order.begin(), order.end(), [](int a, int b) { return refusedlines[a] < refusedlines[b]; });
+    std::string said;
+    for (int k : order) {
+        std::string at = letterfile + (refusedlines[k] > 0 ? ":" + num(refusedlines[k]) : "") + ": ";
+        said += at + refusedzh[k] + "\n" + at + refuseden[k] + "\n";
+    }
+    return said;
+}
+
+// ---------------------------------------------------------------- reading
+
+// The code point at p in valid UTF-8, and how many bytes it takes; 0 where
+// the bytes are not UTF-8 (overlong, a surrogate, past U+10FFFF, cut off).
+static int utf8at(const std::string &s, size_t p, char32_t *c)
+{
+    unsigned char b = s[p];
+    int n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || p + n > s.size())
+        return 0;
+    char32_t v = n == 1 ? b : b & (0x7F >> n);
+    for (int k = 1; k < n; k++) {
+        if ((s[p + k] & 0xC0) != 0x80)
+            return 0;
+        v = v << 6 | (s[p + k] & 0x3F);
+    }
+    static const char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (v < least[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+        return 0;
+    *c = v;
+    return n;
+}
+
+std::u32string decoded(const std::string &utf8)
+{
+    std::u32string out;
+    char32_t c;
+    for (size_t p = 0; p < utf8.size();) {
+        int n = utf8at(utf8, p, &c);
+        out += n ? c : U'\uFFFD';
+        p += n ? n : 1;
+    }
+    return out;
+}
+
+// Spaces between a key and its value, and around both: ASCII's, and the
+// ideographic space a Chinese keyboard types.
+static size_t spaceat(const std::string &s, size_t p)
+{
+    if (p < s.size() && (s[p] == ' ' || s[p] == '\t' || s[p] == '\r' || s[p] == '\v' || s[p] == '\f'))
+        return 1;
+    return s.compare(p, 3, "\u3000") == 0 ? 3 : 0;
+}
+
+static std::string trimmed(const std::string &s)
+{
+    size_t a = 0, b = s.size(), n;
+    while (a < b && (n = spaceat(s, a)))
+        a += n;
+    for (;;)
+        if (b > a && spaceat(s, b - 1) == 1)
+            b--;
+        else if (b >= a + 3 && spaceat(s, b - 3) == 3)
+            b -= 3;
+        else
+            return s.substr(a, b - a);
+}
+
+static std::string utf8of(char32_t c)
+{
+    if (c < 0x80)
+        return std::string(1, char(c));
+    if (c < 0x800)
+        return {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};
+    if (c < 0x10000)
+        return {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
+    return {char(0xF0 | c >> 18), char(0x80 | (c >> 12 & 0x3F)), char(0x80 | (c >> 6 & 0x3F)),
+            char(0x80 | (c & 0x3F))};
+}
+
+static std::vector<std::string> words(const std::string &s)
+{
+    std::vector<std::string> out;
+    for (size_t p = 0, n; p < s.size();) {
+        if ((n = spaceat(s, p))) {
+            p += n;
+            continue;
+        }
+        size_t q = p;
+        while (q < s.size() && !spaceat(s, q))
+            q++;
+        out.push_back(s.substr(p, q - p));
+        p = q;
+    }
+    return out;
+}
+
+// hh:mm from 00:00 to 23:59 as minutes since midnight, or -1.
+static int timeof(const std::string &w)
+{
+    if (w.size() != 5 || w[2] != ':' || !isdigit((unsigned char)w[0]) || !isdigit((unsigned char)w[1]) ||
+        !isdigit((unsigned char)w[3]) || !isdigit((unsigned char)w[4]))
+        return -1;
+    int h = (w[0] - '0') * 10 + (w[1] - '0'), m = (w[3] - '0') * 10 + (w[4] - '0');
+    return h < 24 && m < 60 ? h * 60 + m : -1;
+}
+
+// A seal's words: those before its ->, and the one after it (all its
+// words, and "", if it has no -> or more than one; the rest after it, if
+// more than one).
+void sealwords(const std::string &value, std::vector<std::string> *triggers, std::string *answer)
+{
+    size_t arrow = value.find("->");
+    bool one = arrow != std::string::npos && value.find("->", arrow + 2) == std::string::npos;
+    *triggers = words(one ? value.substr(0, arrow) : value);
+    std::vector<std::string> after = one ? words(value.substr(arrow + 2)) : std::vector<std::string>();
+    *answer = "";
+    for (size_t k = 0; k < after.size(); k++)
+        *answer += (k ? " " : "") + after[k];
+}
+
+// A seal's value into seals[k]; false, refused, if it is not one.
+static bool readseal(const std::string &value, int line, int k)
+{
+    size_t arrow = value.find("->");
+    if (arrow == std::string::npos || value.find("->", arrow + 2) != std::string::npos) {
+        refuse(line, "seal 先写它颤动的时刻，再写 -> 和答案，比如“seal  11:11 -> 18:15”",
+               "a seal is its trigger times, then -> and its answer, as in \u201cseal  11:11 -> 18:15\u201d");
+        return false;
+    }
+    std::vector<std::string> before, after;
+    std::string answer;
+    sealwords(value, &before, &answer);
+    after = words(answer);
+    if (before.empty()) {
+        refuse(line, "seal 在 -> 之前至少要有一个颤动的时刻", "a seal needs at least one trigger time before ->");
+        return false;
+    }
+    if (before.size() > maxtriggers) {
+        refuse(line, num(before.size()) + " 个颤动的时刻：一行最多三个",
+               num(before.size()) + " trigger times: a line has at most three");
+        return false;
+    }
+    if (after.size() != 1) {
+        refuse(line, "-> 之后只写一个答案，不是 " + num(after.size()) + " 个",
+               "a seal has one answer after ->, not " + num(after.size()));
+        return false;
+    }
+    before.push_back(after[0]);
+    for (size_t j = 0; j < before.size(); j++) {
+        int t = timeof(before[j]);
+        if (t < 0) {
+            refuse(line, "“" + before[j] + "”不是一天里的时刻：写成 hh:mm，从 00:00 到 23:59",
+                   "\u201c" + before[j] + "\u201d is not a time of day: write hh:mm, from 00:00 to 23:59");
+            return false;
+        }
+        seals[k][j] = t;
+    }
+    nseals[k] = int(before.size()) - 1;
+    return true;
+}
+
+// Reads the items into the fields, refusing at the first line that breaks
+// the letter's shape. Lines 0-5 are the letter's, 6-11 the reply's.
+static bool readitems(const std::string &text)
+{
+    int headings = 0, lines[2] = {0, 0}, last = -1;   /* the line a seal may follow: its number, or -1 */
+    lastline = std::max(1, int(std::count(text.begin(), text.end(), '\n')) + (text.empty() || text.back() != '\n'));
+    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;   /* some editors begin UTF-8 with a mark */
+    for (int line = 1; at < text.size(); line++) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string raw = text.substr(at, end - at);
+        at = end + 1;
+        char32_t c;
+        for (size_t p = 0, k; p < raw.size(); p += k)
+            if (!(k = utf8at(raw, p, &c))) {
+                char byte[8];
+                snprintf(byte, sizeof byte, "0x%02X", (unsigned char)raw[p]);
+                refuse(line, std::string("这一行不是 UTF-8 文字（字节 ") + byte + "）：请把信存成 UTF-8",
+                       std::string("this line is not UTF-8 text (byte ") + byte + "): save the letter as UTF-8");
+                return false;
+            }
+        std::string item = trimmed(raw);
+        if (item.empty() || item[0] == '#')
+            continue;
+        size_t keyend = 0;
+        while (keyend < item.size() && !spaceat(item, keyend))
+            keyend++;
+        std::string key = item.substr(0, keyend), value = trimmed(item.substr(keyend));
+        int kind = 0;
+        while (kind < 7 && key != keys[kind])
+            kind++;
+        if (kind == 7) {
+            refuse(line, "不认识的词“" + key + "”：信的每一行以 title、name、heading、line、seal、hint 或 badge 开头",
+                   "unknown key \u201c" + key + "\u201d: a line of the letter begins with one of title, name, "
+                   "heading, line, seal, hint, badge");
+            return false;
+        }
+        if (value.empty()) {
+            refuse(line, "“" + key + "”后面没有内容：把它写在同一行，词的后面",
+                   "\u201c" + key + "\u201d has no value: write it after the key, on the same line");
+            return false;
+        }
+        for (char32_t v : decoded(value))
+            if (v < 32 || (v >= 0x7F && v < 0xA0)) {
+                char code[16];
+                snprintf(code, sizeof code, "U+%04X", unsigned(v));
+                refuse(line, "“" + key + "”里有一个看不见的控制字符（" + code + "）：删掉它",
+                       "the " + key + " holds a control character (" + code + "): delete it");
+                return false;
+            }
+        if (key == "title" || key == "name" || key == "hint" || key == "badge") {
+            int field = key == "title" ? titlefield : key == "name" ? namefield : key == "hint" ? hintfield
+                                                                                                 : badgefield;
+            if (fieldlines[field]) {
+                refuse(line, "又一个 " + key + "：第一个在第 " + num(fieldlines[field]) + " 行",
+                       "a second " + key + ": the first is on line " + num(fieldlines[field]));
+                return false;
+            }
+            (field == titlefield ? lettertitle : field == namefield ? lettername
+                                 : field == hintfield ? hinttemplate : oktext) = value;
+            fieldlines[field] = line;
+            fieldvalues[field] = value;
+            last = -1;
+        } else if (key == "heading") {
+            if (headings == 2) {
+                refuse(line, "第三个 heading：一封信只有两个，一个给来信，一个给回信",
+                       "a third heading: a letter has two, one for the letter and one for the reply");
+                return false;
+            }
+            if (headings == 1 && lines[0] < 6) {
+                refuse(line, "来信在回信的 heading 之前只有 " + num(lines[0]) + " 行；它需要六行",
+                       "the letter has " + num(lines[0]) + " lines before the reply's heading; it needs six");
+                return false;
+            }
+            (headings == 0 ? letterheadingtext : replyheadingtext) = value;
+            fieldlines[headingfield + headings] = line;
+            fieldvalues[headingfield + headings++] = value;
+            last = -1;
+        } else if (key == "line") {
+            if (headings == 0) {
+                refuse(line, "heading 之前有一行 line：信以它的 heading 开头",
+                       "a line before any heading: the letter begins with its heading");
+                return false;
+            }
+            int part = headings - 1;
+            if (lines[part] == 6) {
+                refuse(line, std::string(part == 0 ? "来信" : "回信") + "的第七行：它只有六行",
+                       std::string("a seventh line in the ") + (part == 0 ? "letter" : "reply") + ": it has six");
+                return false;
+            }
+            last = 6 * part + lines[part]++;
+            (part == 0 ? lettertexts[last] : replytexts[last - 6]) = value;
+            fieldlines[linefield + last] = line;
+            fieldvalues[linefield + last] = value;
+        } else {
+            if (last < 0) {
+                refuse(line, "seal 必须紧跟在它封住的那一行（line）后面", "a seal must come right after the line it seals");
+                return false;
+            }
+            int part = last / 6, i = last % 6;
+            if (fieldlines[sealfield + last]) {
+                refuse(line, wherezh(part, i) + "的第二个 seal（它的 seal 在第 " + num(fieldlines[sealfield + last]) + " 行）",
+                       "a second seal for " + whereen(part, i) + " (its seal is on line " +
+                           num(fieldlines[sealfield + last]) + ")");
+                return false;
+            }
+            if (part == 1 && i != replysealed) {
+                refuse(line, wherezh(part, i) + "不能封印：回信只有第三行可以",
+                       whereen(part, i) + " cannot be sealed: in the reply only the third line is");
+                return false;
+            }
+            fieldlines[sealfield + last] = line;
+            fieldvalues[sealfield + last] = value;
+            if (!readseal(value, line, last))
+                return false;
+        }
+    }
+    for (int field : {titlefield, namefield})
+        if (!fieldlines[field]) {
+            const char *key = field == titlefield ? "title" : "name";
+            const char *example = field == titlefield ? "title    雁·陌" : "name     yanmo";
+            refuse(0, std::string("没有 ") + key + "：加一行，比如“" + example + "”",
+                   std::string("no ") + key + ": add a line such as \u201c" + example + "\u201d");
+            return false;
+        }
+    if (headings < 2) {
+        refuse(lastline, "信需要两个 heading，来信的和回信的，各带六行",
+               "the letter needs two headings, the letter's and the reply's, each with six lines");
+        return false;
+    }
+    if (lines[1] < 6) {
+        refuse(lastline, "回信只有 " + num(lines[1]) + " 行；它需要六行",
+               "the reply has " + num(lines[1]) + " lines; it needs six");
+        return false;
+    }
+    for (int k = 0; k < 12; k++)
+        if ((k < 6 || k == 6 + replysealed) && !nseals[k]) {
+            refuse(fieldlines[linefield + k],
+                   wherezh(k / 6, k % 6) + "没有 seal：在它后面写“seal  时刻 -> 答案”（来信每一行都封印，回信只封第三行）",
+                   whereen(k / 6, k % 6) + " has no seal: write \u201cseal  TIMES -> ANSWER\u201d after it "
+                   "(every line of the letter is sealed, and the reply's third)");
+            return false;
+        }
+    return true;
+}
+
+// The name, the title and the hint, each as a writer may get it wrong.
+static void checkwords()
+{
+    const std::string &name = lettername;
+    bool plain = name.size() >= 2 && name[0] != '-';
+    for (char c : name)
+        plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-');
+    if (!plain)
+        refuse(fieldlines[namefield],
+               "名字“" + name + "”只能用小写英文字母、数字和 -，至少两个，不能以 - 开头：下载的文件、安装的程序和软件包都用它命名",
+               "the name \u201c" + name + "\u201d may hold only lower-case ASCII letters, digits and -, at least "
+               "two of them and not beginning with -: the downloads, the installed program and its package "
+               "are named with it");
+    for (char c : lettertitle)
+        if (strchr(titlebanned, c)) {
+            std::string ch(1, c);
+            refuse(fieldlines[titlefield], "标题里不能有“" + ch + "”：安装程序、桌面快捷方式和网页会把它当成别的意思",
+                   "the title may not hold \u201c" + ch + "\u201d: the installer, the .desktop entry and the web "
+                   "page give it a meaning of their own");
+            break;
+        }
+    if (!fieldlines[hintfield])
+        return;
+    const std::string &hint = hinttemplate;
+    for (const char *field : {"{h}", "{m}"}) {
+        int count = 0;
+        for (size_t p = hint.find(field); p != std::string::npos; p = hint.find(field, p + 3))
+            count++;
+        bool hours = field[1] == 'h';
+        if (count != 1)
+            refuse(fieldlines[hintfield],
+                   std::string("提示里要有一个 ") + field + "，放" + (hours ? "小时" : "分钟") + "的地方（现在有 " +
+                       num(count) + " 个）",
+                   std::string("the hint must hold ") + field + " once, where the " + (hours ? "hours" : "minutes") +
+                       " of the offset go (it holds it " + num(count) + " times)");
+    }
+    std::string other = hint;
+    for (const char *field : {"{h}", "{m}"})
+        for (size_t p; (p = other.find(field)) != std::string::npos;)
+            other.erase(p, 3);
+    size_t open = other.find_first_of("{}");
+    if (open != std::string::npos) {
+        size_t close = other[open] == '{' ? other.find('}', open) : open;
+        std::string odd = other.substr(open, close == std::string::npos ? std::string::npos : close - open + 1);
+        refuse(fieldlines[hintfield], "提示里有“" + odd + "”：只有 {h} 和 {m} 可以写在花括号里",
+               "the hint holds \u201c" + odd + "\u201d: only {h} and {m} may stand in braces");
+    }
+}
+
+// No time of day belongs to two lines, and no answer is a trigger time:
+// the solving rule asks which line a minute is the answer of.
+static void checktimes()
+{
+    std::string whatzh[1440], whaten[1440];
+    int whereat[1440] = {};
+    for (int k = 0; k < 12; k++)
+        for (int j = 0; j <= nseals[k] && nseals[k]; j++) {
+            bool answer = j == nseals[k];
+            int t = seals[k][j], line = fieldlines[sealfield + k];
+            std::string zh = wherezh(k / 6, k % 6) + (answer ? "的答案" : "颤动的时刻");
+            std::string en = (answer ? "the answer of " : "a trigger time of ") + whereen(k / 6, k % 6);
+            if (whereat[t] && whatzh[t] == zh)
+                refuse(line, hhmm(t) + " 在" + zh + "里写了两次", hhmm(t) + " is given twice as " + en);
+            else if (whereat[t])
+                refuse(line, hhmm(t) + " 既是" + zh + "，又是" + whatzh[t] + "（第 " + num(whereat[t]) +
+                                 " 行）：一个时刻只能属于一行，答案也不能是颤动的时刻",
+                       hhmm(t) + " is " + en + " and also " + whaten[t] + " (line " + num(whereat[t]) +
+                           "): a time of day may be a trigger time or an answer of one line only, and no answer "
+                           "may also be a trigger time");
+            else {
+                whatzh[t] = zh;
+                whaten[t] = en;
+                whereat[t] = line;
+            }
+        }
+}
+
+// Whether two times of day read the same on a 12-hour dial.
+static bool reads12(const int a[2], const int b[2])
+{
+    return a[0] % 12 == b[0] % 12 && a[1] == b[1];
+}
+
+// The tables the program draws and plays, from the seals read.
+static void filltables()
+{
+    for (int i = 0; i < 6; i++) {
+        letterntimes[i] = nseals[i];
+        for (int j = 0; j < nseals[i]; j++) {
+            int t = seals[i][j], offset = (seals[i][nseals[i]] - t + 1440) % 1440;
+            lettertimes[i][j][0] = t / 60, lettertimes[i][j][1] = t % 60;
+            letterclocks[i][j][0] = offset / 60, letterclocks[i][j][1] = offset % 60;
+        }
+        letteranswers[i][0] = seals[i][nseals[i]] / 60, letteranswers[i][1] = seals[i][nseals[i]] % 60;
+    }
+    const int *reply = seals[6 + replysealed];
+    int offset = (reply[1] - reply[0] + 1440) % 1440;
+    replytime[0] = reply[0] / 60, replytime[1] = reply[0] % 60;
+    replyclock[0] = offset / 60, replyclock[1] = offset % 60;
+    replyanswer[0] = reply[1] / 60, replyanswer[1] = reply[1] % 60;
+    replyclockimg = reads12(replyanswer, letteranswers[2]) ? 2 : 6;
+}
+
+int readletter(const std::string &text, const std::string &file)
+{
+    letterfile = file;
+    lettertitle = lettername = letterheadingtext = replyheadingtext = "";
+    for (int k = 0; k < 12; k++) {
+        (k < 6 ? lettertexts[k] : replytexts[k - 6]) = "";
+        nseals[k] = 0;
+    }
+    std::fill(fieldlines, fieldlines + nfields, 0);
+    std::fill(fieldvalues, fieldvalues + nfields, "");
+    refusedlines.clear();
+    refusedzh.clear();
+    refuseden.clear();
+    hinttemplate = defaulthint;
+    oktext = defaultbadge;
+    lettershaped = readitems(text);
+    if (lettershaped) {
+        checkwords();
+        checktimes();
+        filltables();
+    }
+    return int(refusedlines.size());
+}
+
+// ---------------------------------------------------------------- drawn
+
+// The hint for an offset {h, m}: the letter's words with its hours and
+// minutes in them (plain numbers, no leading zeros).
+std::string hinttext(const int offset[2])
+{
+    std::string text = hinttemplate;
+    for (size_t p; (p = text.find("{h}")) != std::string::npos;)
+        text.replace(p, 3, num(offset[0]));
+    for (size_t p; (p = text.find("{m}")) != std::string::npos;)
+        text.replace(p, 3, num(offset[1]));
+    return text;
+}
+
+// Every text the program draws, where it stands and where it must end:
+// the headings and the lines in the window, a sealed line left of its
+// hint with room for its tremble (measured to the ink of its last
+// character: a full-width 。 inks only the left of its cell), each hint in
+// the window, the badge before the clock picture.
+static const int ndrawn = 2 + 12 + 6 * maxtriggers + 1 + 1;
+static std::string drawntexts[ndrawn];
+static int drawnsizes[ndrawn], drawnlines[ndrawn], drawnx[ndrawn], drawnlimits[ndrawn], drawnkinds[ndrawn];
+static int drawnwhose[ndrawn];           /* a hint's line: 0-5 the letter's, 8 the reply's sealed one */
+static int ndrawntexts;
+
+// What a text too long is called, and the room it has, as a writer says
+// them; then what bounds it, for the measurement.
+/* kind           it, Chinese   English         its room, Chinese   English                                 its bound */
+static const char *const drawnwords[][5] = {
+    /* heading */ {"这个抬头",   "this heading", "窗口里",     "the window",                           "the window's right edge"},
+    /* line */    {"这一行",     "this line",    "窗口里",     "the window",                           "the window's right edge"},
+    /* sealed */  {"这一行",     "this line",    "封印的框里", "its seal",                             "left of its hint at x = 470, 2 px to spare for its tremble"},
+    /* hint */    {"提示",       "the hint",     "窗口里",     "the window",                           "the window's right edge"},
+    /* badge */   {"解封的字样", "the badge",    "时钟图前面", "the room before the clock picture",    "where the clock picture begins"},
+};
+static const int heading = 0, plainline = 1, sealedline = 2, hint = 3, badge = 4;
+
+static void adddrawn(const std::string &text, int size, int line, int x, int limit, int kind, int whose = -1)
+{
+    int k = ndrawntexts++;
+    drawntexts[k] = text, drawnsizes[k] = size, drawnlines[k] = line;
+    drawnx[k] = x, drawnlimits[k] = limit, drawnkinds[k] = kind, drawnwhose[k] = whose;
+}
+
+static void listdrawn()
+{
+    ndrawntexts = 0;
+    adddrawn(letterheadingtext, smalltxtsize, fieldlines[headingfield], headingx, windoww, heading);
+    for (int i = 0; i < 6; i++)
+        adddrawn(lettertexts[i], txtsize, fieldlines[linefield + i], linex, hintx - maxtremble, sealedline);
+    adddrawn(replyheadingtext, smalltxtsize, fieldlines[headingfield + 1], headingx, windoww, heading);
+    for (int j = 0; j < 6; j++)
+        adddrawn(replytexts[j], txtsize, fieldlines[linefield + 6 + j], linex,
+                 j == replysealed ? hintx - maxtremble : windoww, j == replysealed ? sealedline : plainline);
+    int hintline = fieldlines[hintfield];
+    for (int i = 0; i < 6; i++)
+        for (int j = 0; j < letterntimes[i]; j++)
+            adddrawn(hinttext(letterclocks[i][j]), txtsize, hintline ? hintline : fieldlines[sealfield + i], hintx,
+                     windoww, hint, i);
+    adddrawn(hinttext(replyclock), txtsize, hintline ? hintline : fieldlines[sealfield + 6 + replysealed], hintx,
+             windoww, hint, 6 + replysealed);
+    adddrawn(oktext, txtsize, fieldlines[badgefield] ? fieldlines[badgefield] : 1, hintx, clockx, badge);
+}
+
+std::u32string letterchars()
+{
+    listdrawn();
+    std::u32string chars;
+    for (int k = 0; k < ndrawntexts; k++)
+        for (char32_t c : decoded(drawntexts[k]))
+            if (chars.find(c) == std::u32string::npos)
+                chars += c;
+    return chars;
+}
+
+// ---------------------------------------------------------------- fitting
+
+// The width of a text in px as SDL2_ttf renders it, or to where its last
+// character's ink ends.
+static int widthof(TTF_Font *font, const std::string &text, bool ink)
+{
+    int w = 0, h, minx, maxx, miny, maxy, advance;
+    TTF_SizeUTF8(font, text.c_str(), &w, &h);
+    std::u32string chars = decoded(text);
+    if (ink && !chars.empty() && TTF_GlyphMetrics32(font, chars.back(), &minx, &maxx, &miny, &maxy, &advance) == 0)
+        w += std::max(maxx, 0) - advance;
+    return w;
+}
+
+int fitletter(TTF_Font *txt, TTF_Font *small, const std::string &fontname)
+{
+    int before = int(refusedlines.size());
+    if (!lettershaped)
+        return 0;
+    listdrawn();
+    std::u32string seen;
+    for (int k = 0; k < ndrawntexts; k++)
+        for (char32_t c : decoded(drawntexts[k]))
+            if (seen.find(c) == std::u32string::npos) {
+                seen += c;
+                if (TTF_GlyphIsProvided32(txt, c))
+                    continue;
+                char code[16];
+                snprintf(code, sizeof code, "U+%04X", unsigned(c));
+                std::string ch = utf8of(c);
+                refuse(drawnlines[k], "字体里没有“" + ch + "”这个字（" + code + "）：换一个字，或者删掉它（字体：" + fontname + "）",
+                       "the font has no \u201c" + ch + "\u201d (" + code + "): use another character, or leave it "
+                       "out (font: " + fontname + ")");
+            }
+    if (int(refusedlines.size()) > before)
+        return int(refusedlines.size()) - before;
+    int widths[ndrawn], widesthint = -1;
+    for (int k = 0; k < ndrawntexts; k++) {
+        widths[k] = widthof(drawnsizes[k] == txtsize ? txt : small, drawntexts[k], drawnkinds[k] == sealedline);
+        if (drawnkinds[k] == hint && (widesthint < 0 || widths[k] > widths[widesthint]))
+            widesthint = k;
+    }
+    for (int k = 0; k < ndrawntexts; k++) {
+        int kind = drawnkinds[k], x = drawnx[k], limit = drawnlimits[k], w = widths[k];
+        if (x + w <= limit || (kind == hint && k != widesthint))   /* of the hints, the widest says it */
+            continue;
+        // In characters of this text's own average width, as a writer counts.
+        int n = int(decoded(drawntexts[k]).size());
+        int fit = (limit - x) * n / w, over = std::max(1, n - fit);
+        const char *const *say = drawnwords[kind];
+        std::string itzh = say[0], iten = say[1];
+        if (kind == hint) {
+            int whose = drawnwhose[k];
+            itzh = "提示在" + wherezh(whose / 6, whose % 6) + "旁边最长，“" + drawntexts[k] + "”";
+            iten = "the hint, at its longest beside " + whereen(whose / 6, whose % 6) + ", \u201c" + drawntexts[k] +
+                   "\u201d,";
+        }
+        std::string end = " (" + std::string(kind == sealedline ? "its last character ends" : "it ends") +
+                          " at x = " + num(x + w) + " at " + num(drawnsizes[k]) + " pt in " + fontname +
+                          ", past x = " + num(limit) + ", " + say[4] + ")";
+        refuse(drawnlines[k],
+               itzh + "长了 " + num(over) + " 个字，" + say[2] + "大约放得下 " + num(fit) +
+                   " 个字（它写到 x = " + num(x + w) + "，超过 x = " + num(limit) + "）",
+               iten + " is " + num(over) + (over == 1 ? " character" : " characters") +
+                   " too long for " + say[3] + ": about " + num(fit) + " fit" + end);
+    }
+    return int(refusedlines.size()) - before;
+}
+
+}

@@ -1,0 +1,372 @@
+// lettertool: what is made of a letter file, by the program's own reading
+// and checking of it (src/letters/letter.cpp), its drawing of the clock
+// pictures (pictures.cpp) and HarfBuzz's cutting of its font (fontcut.cpp).
+// Built for the machine that builds, it checks a letter before anything is
+// built and makes the files the desktop programs read; built as
+// WebAssembly, the same code runs under node for the web build and in the
+// page for writing letters, and makes the letter's web page.
+//
+//   lettertool check LETTER              says what is wrong with it, if anything
+//   lettertool name LETTER               checks it, then prints its name
+//   lettertool build LETTER OUTDIR       checks it, then writes OUTDIR/letter.cmake
+//                                        (title, name, pictures, for the build),
+//                                        OUTDIR/assets: the letter, icon, clock pictures,
+//                                        and OUTDIR/icons/SIZE.png, the desktop entry's
+//   lettertool json LETTER               the letter as read, and what is wrong, as JSON
+//   lettertool cut FONT FACE CHARS OUT   face FACE of FONT cut to the characters listed
+//                                        in CHARS (a UTF-8 file), into OUT
+//   lettertool page LETTER TEMPLATE PROGRAM LICENCE VERSION OUT
+//                                        checks it, then writes its web page: TEMPLATE
+//                                        with the program's script, the font's licence,
+//                                        the version, the title, and the letter's files
+//
+// A letter is checked with the font its program will draw it with: the
+// one --font FILE names (before the command; a page's own), else the one
+// fontconfig finds for the family the program asks for (as the Linux
+// program finds it). A refusal is said as file:line: in Chinese, then in
+// English, and the status is 1; a file that cannot be read or written
+// makes it 2.
+#include "fontcut.h"
+#include "letters/letters.h"
+#include "shell/shell.h"
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace yanmo;
+
+static const char *const family = "Microsoft yahei";   /* as the program asks for it */
+static const char *const webfont = "wqy-microhei.ttf";  /* where the web program opens its font */
+
+static const char *fontfile;         /* --font: the font to check with */
+static std::string fontdata;         /* the font the letter is checked with, its bytes */
+static std::string fontname;         /* its file's name, for the refusals */
+static long fontface;
+
+static bool readfile(const std::string &path, std::string *data)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    *data = all.str();
+    return bool(in);
+}
+
+// Writes a file whole, and only if it changed, so that a build remakes
+// only what depends on what changed.
+static bool writefile(const std::string &path, const std::string &data)
+{
+    std::string was;
+    if (readfile(path, &was) && was == data)
+        return true;
+    std::ofstream out(path + ".new", std::ios::binary);
+    out << data;
+    out.close();
+    return out && rename((path + ".new").c_str(), path.c_str()) == 0;
+}
+
+static int failed(const std::string &what)
+{
+    fprintf(stderr, "lettertool: %s\n", what.c_str());
+    return 2;
+}
+
+static std::string basename(const std::string &path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The font to check with, into fontdata: the one given, or fontconfig's
+// best for the family with every character of the letter; else its best
+// with every character that some font has, so that the check names those
+// none has.
+static bool findcheckfont()
+{
+    if (fontfile) {
+        fontname = basename(fontfile);
+        fontface = 0;
+        return readfile(fontfile, &fontdata);
+    }
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    size_t size;
+    std::string file;
+    const void *data = findfont(family, letterchars(), &size, &fontface, &file);
+    if (!data) {
+        std::u32string some;
+        for (char32_t c : letterchars())
+            if (const void *one = findfont(family, std::u32string(1, c), &size, &fontface, &(file = ""))) {
+                some += c;
+                closefont(one, size);
+            }
+        data = findfont(family, some, &size, &fontface, &(file = ""));
+    }
+    if (!data)
+        return false;
+    fontdata.assign((const char *)data, size);
+    closefont(data, size);
+    fontname = basename(file);
+    return true;
+#endif
+}
+
+// Reads and checks the letter, saying nothing: 0 if it is good, 1
+// refused, 2 unreadable.
+static int checked(const std::string &path)
+{
+    std::string text;
+    if (!readfile(path, &text))
+        return failed(path + ": " + strerror(errno));
+    readletter(text, path);
+    if (lettershaped) {
+        if (!findcheckfont())
+            return failed("no font to check " + path + " with: install fonts-wqy-microhei (scripts/setup)");
+        if (TTF_Init() < 0)
+            return failed(std::string("cannot start SDL2_ttf: ") + TTF_GetError());
+        TTF_Font *txt = TTF_OpenFontIndexRW(SDL_RWFromConstMem(fontdata.data(), (int)fontdata.size()), 1, txtsize,
+                                            fontface);
+        TTF_Font *small = TTF_OpenFontIndexRW(SDL_RWFromConstMem(fontdata.data(), (int)fontdata.size()), 1,
+                                              smalltxtsize, fontface);
+        if (!txt || !small)
+            return failed("cannot open the font " + fontname + ": " + TTF_GetError());
+        fitletter(txt, small, fontname);
+        TTF_CloseFont(small);
+        TTF_CloseFont(txt);
+        TTF_Quit();
+    }
+    return refusedlines.empty() ? 0 : 1;
+}
+
+// The same, saying what is wrong.
+static int check(const std::string &path)
+{
+    int status = checked(path);
+    fputs(status == 1 ? refusals().c_str() : "", stderr);
+    return status;
+}
+
+// The pictures the letter's answers need: picture k + 1 shows line k's
+// answer; 7.png the reply's, where it reads otherwise than line 2's.
+static int npictures()
+{
+    return replyclockimg == 6 ? 7 : 6;
+}
+
+static const int *pictureanswer(int k)
+{
+    return k < 6 ? letteranswers[k] : replyanswer;
+}
+
+static std::string cmakelist()
+{
+    std::string list = "letter.txt icon.ico";
+    for (int k = 0; k < npictures(); k++)
+        list += " " + std::to_string(k + 1) + ".png";
+    return list;
+}
+
+static int build(const std::string &path, const std::string &out)
+{
+    int status = check(path);
+    if (status)
+        return status;
+    std::string text;
+    readfile(path, &text);
+    mkdir(out.c_str(), 0777);
+    mkdir((out + "/assets").c_str(), 0777);
+    mkdir((out + "/icons").c_str(), 0777);
+    bool ok = writefile(out + "/letter.cmake", "# Made by lettertool from " + basename(path) + ".\n" +
+                                                   "set(YANMO_TITLE \"" + lettertitle + "\")\n" +
+                                                   "set(YANMO_NAME \"" + lettername + "\")\n" +
+                                                   "set(YANMO_ASSETFILES " + cmakelist() + ")\n");
+    ok = ok && writefile(out + "/assets/letter.txt", text) && writefile(out + "/assets/icon.ico", iconico());
+    for (int size : {16, 32, 48})
+        ok = ok && writefile(out + "/icons/" + std::to_string(size) + ".png", iconpng(size));
+    for (int k = 0; k < npictures() && ok; k++)
+        ok = writefile(out + "/assets/" + std::to_string(k + 1) + ".png",
+                       clockpng(pictureanswer(k)[0], pictureanswer(k)[1]));
+    if (npictures() == 6)         /* a letter built here before may have had one */
+        remove((out + "/assets/7.png").c_str());
+    return ok ? 0 : failed("cannot write into " + out);
+}
+
+// ---------------------------------------------------------------- json
+
+static std::string quoted(const std::string &s)
+{
+    std::string q = "\"";
+    for (unsigned char c : s)
+        if (c == '"' || c == '\\')
+            q += std::string("\\") + char(c);
+        else if (c < 0x20) {
+            char esc[8];
+            snprintf(esc, sizeof esc, "\\u%04x", c);
+            q += esc;
+        } else
+            q += char(c);
+    return q + "\"";
+}
+
+// The letter as read, for a page to show: each item's value as written and
+// its line (0 where it is missing; a seal's trigger times and answer as
+// words), each sealed line's hints as they are drawn, and every refusal.
+static int json(const std::string &path)
+{
+    int status = checked(path);
+    if (status == 2)
+        return status;
+    std::string j = "{\"values\": [";
+    for (int f = 0; f < nfields; f++)
+        j += std::string(f ? ", " : "") + quoted(fieldvalues[f]);
+    j += "], \"lines\": [";
+    for (int f = 0; f < nfields; f++)
+        j += std::string(f ? ", " : "") + std::to_string(fieldlines[f]);
+    j += "], \"seals\": [";
+    for (int k = 0; k < 12; k++) {
+        std::vector<std::string> triggers;
+        std::string answer;
+        sealwords(fieldvalues[sealfield + k], &triggers, &answer);
+        j += std::string(k ? ", " : "") + "{\"triggers\": [";
+        for (size_t t = 0; t < triggers.size(); t++)
+            j += std::string(t ? ", " : "") + quoted(triggers[t]);
+        j += "], \"answer\": " + quoted(answer) + ", \"hints\": [";
+        int i = k < 6 ? k : k == 6 + 2 ? 6 : -1;
+        for (int t = 0; lettershaped && i >= 0 && t < (i < 6 ? letterntimes[i] : 1); t++)
+            j += std::string(t ? ", " : "") + quoted(hinttext(i < 6 ? letterclocks[i][t] : replyclock));
+        j += "]}";
+    }
+    j += "], \"refusals\": [";
+    for (size_t k = 0; k < refusedlines.size(); k++)
+        j += std::string(k ? ", " : "") + "{\"line\": " + std::to_string(refusedlines[k]) +
+             ", \"zh\": " + quoted(refusedzh[k]) + ", \"en\": " + quoted(refuseden[k]) + "}";
+    puts((j + "]}").c_str());
+    return status;
+}
+
+// ---------------------------------------------------------------- the page
+
+static std::string base64(const std::string &data)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t k = 0; k < data.size(); k += 3) {
+        unsigned v = (unsigned char)data[k] << 16;
+        if (k + 1 < data.size())
+            v |= (unsigned char)data[k + 1] << 8;
+        if (k + 2 < data.size())
+            v |= (unsigned char)data[k + 2];
+        out += digits[v >> 18 & 63];
+        out += digits[v >> 12 & 63];
+        out += k + 1 < data.size() ? digits[v >> 6 & 63] : '=';
+        out += k + 2 < data.size() ? digits[v & 63] : '=';
+    }
+    return out;
+}
+
+static bool closesscript(const std::string &s)
+{
+    std::string lower = s;
+    for (char &c : lower)
+        c = char(tolower((unsigned char)c));
+    return lower.find("</script") != std::string::npos;
+}
+
+// The template with each @NAME@ in it replaced.
+static std::string filled(const std::string &page, const char *const names[], const std::string values[], int n)
+{
+    std::string out;
+    for (size_t at = 0; at < page.size();) {
+        size_t open = page.find('@', at), close = open == std::string::npos ? open : page.find('@', open + 1);
+        int k = n;
+        if (close != std::string::npos)
+            for (k = 0; k < n && page.compare(open + 1, close - open - 1, names[k]) != 0; k++) {
+            }
+        if (k == n) {
+            size_t end = open == std::string::npos ? page.size() : open + 1;
+            out += page.substr(at, end - at);
+            at = end;
+            continue;
+        }
+        out += page.substr(at, open - at) + values[k];
+        at = close + 1;
+    }
+    return out;
+}
+
+// The page of a letter: the one program every letter's page runs, with the
+// letter's data beside it: the letter, the icon, its clock pictures and the
+// font cut to the characters it draws, each file a line "PATH BASE64" that
+// the page writes where the program opens it.
+static int page(const std::string &path, const std::string &templ, const std::string &program,
+                const std::string &licence, const std::string &version, const std::string &out)
+{
+    int status = check(path);
+    if (status)
+        return status;
+    std::string text, page, script, notice;
+    if (!readfile(path, &text) || !readfile(templ, &page) || !readfile(program, &script) ||
+        !readfile(licence, &notice))
+        return failed("cannot read " + path + ", " + templ + ", " + program + " or " + licence);
+    if (closesscript(script) || closesscript(notice))
+        return failed(program + " or " + licence + " holds </script, which would end its element early");
+    std::string why, font = cutfont(fontdata, unsigned(fontface), letterchars(), &why);
+    if (font.empty())
+        return failed("cannot cut the font " + fontname + ": " + why);
+    std::string files = "assets/letter.txt " + base64(text) + "\nassets/icon.ico " + base64(iconico()) + "\n";
+    for (int k = 0; k < npictures(); k++)
+        files += "assets/" + std::to_string(k + 1) + ".png " +
+                 base64(clockpng(pictureanswer(k)[0], pictureanswer(k)[1])) + "\n";
+    files += std::string(webfont) + " " + base64(font);
+    static const char *const names[] = {"VERSION", "TITLE", "ICON", "PROGRAM", "FILES", "LICENCE"};
+    const std::string values[] = {version, lettertitle, base64(iconico()), script, files, notice};
+    auto trim = [](std::string s) { return s.erase(s.find_last_not_of(" \n") + 1); };
+    const std::string trimmed[] = {values[0], values[1], values[2], trim(values[3]), values[4], trim(values[5])};
+    return writefile(out, filled(page, names, trimmed, 6)) ? 0 : failed("cannot write " + out);
+}
+
+static int cut(const std::string &fontpath, const std::string &face, const std::string &charspath,
+               const std::string &out)
+{
+    std::string font, chars, why;
+    if (!readfile(fontpath, &font) || !readfile(charspath, &chars))
+        return failed("cannot read " + fontpath + " or " + charspath);
+    std::string cutout = cutfont(font, unsigned(atoi(face.c_str())), decoded(chars), &why);
+    if (cutout.empty())
+        return failed("cannot cut " + fontpath + ": " + why);
+    return writefile(out, cutout) ? 0 : failed("cannot write " + out);
+}
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    fontfile = nullptr;
+    if (args.size() >= 2 && args[0] == "--font") {
+        fontfile = argv[2];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    std::string command = args.empty() ? "" : args[0];
+    size_t n = args.size();
+    if (command == "check" && n == 2)
+        return check(args[1]);
+    if (command == "name" && n == 2) {
+        int status = check(args[1]);
+        if (status == 0)
+            puts(lettername.c_str());
+        return status;
+    }
+    if (command == "build" && n == 3)
+        return build(args[1], args[2]);
+    if (command == "json" && n == 2)
+        return json(args[1]);
+    if (command == "cut" && n == 5)
+        return cut(args[1], args[2], args[3], args[4]);
+    if (command == "page" && n == 7)
+        return page(args[1], args[2], args[3], args[4], args[5], args[6]);
+    fputs("usage: lettertool [--font FILE] check|name|json LETTER, build LETTER OUTDIR,\n"
+          "       page LETTER TEMPLATE PROGRAM LICENCE VERSION OUT, or cut FONT FACE CHARS OUT\n", stderr);
+    return 2;
+}
