@@ -1,15 +1,18 @@
 # The libraries the Windows and web builds link statically: SDL2, SDL2_ttf,
-# SDL2_image and freetype, built from Debian's own source packages at the
-# versions below. Sourced by scripts/build-windows and scripts/build-web:
+# SDL2_image and freetype, and for the web zlib and HarfBuzz too, built from
+# Debian's own source packages at the versions below. Sourced by
+# scripts/build-windows and scripts/build-web:
 #
 #   buildlibs TOOLCHAIN PREFIX CMAKE...
 #       builds the four into PREFIX with the CMake toolchain file TOOLCHAIN,
 #       configured by CMAKE... (cmake and its options), the options every
 #       build shares and the toolchain's own in sdlopts and imgopts; with
 #       ftmodules set, freetype registers just those modules, and the options
-#       in ftoff are off; cmake/deps-paths.cmake keeps build paths out of
-#       them. PREFIX is reused while all of these, the contents of both
-#       files and the versions match.
+#       in ftoff are off; the libraries named in extras (zlib, harfbuzz) are
+#       built too, by our own cmake/zlib and cmake/harfbuzz;
+#       cmake/deps-paths.cmake keeps build paths out of them. PREFIX is
+#       reused while all of these, the contents of these files and the
+#       versions match.
 #
 # The cache is $YANMO_CACHE (by default ~/.cache/yanmo):
 #   src/           the unpacked sources, fetched once for every toolchain
@@ -20,14 +23,18 @@ sdl=2.26.5+dfsg-1
 ttf=2.20.1+dfsg-2
 img=2.6.3+dfsg-1
 ft=2.12.1+dfsg-5+deb12u4
+hb=6.0.0+dfsg-3
+# Bookworm's own zlib: the archive serves no source of the security update
+# 1:1.2.13.dfsg-1+deb12u1, though it serves its binaries.
+zl=1:1.2.13.dfsg-1
 cache=${YANMO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/yanmo}
-sdlopts=() imgopts=() ftmodules=() ftoff=()
+sdlopts=() imgopts=() ftmodules=() ftoff=() extras=()
 
 die() { echo "$(basename "$0"): $*" >&2; exit 1; }
 
 # Fetches the sources into $cache/src, unless they are there already.
 sources() {
-  local versions="$sdl $ttf $img $ft" apt f status=0
+  local versions="$sdl $ttf $img $ft $hb $zl" apt f status=0
   [ "$(cat "$cache/src/.versions" 2>/dev/null)" != "$versions" ] || return 0
   rm -rf "$cache/src" "$cache/apt"
   mkdir -p "$cache/src" "$cache/apt/lists/partial" "$cache/apt/sources"
@@ -46,9 +53,10 @@ sources() {
        -o Dir::State::Lists="$cache/apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
        -o APT::Sandbox::User="$(id -un)")
   "${apt[@]}" update && (cd "$cache/src" && "${apt[@]}" source --only-source libsdl2="$sdl" \
-    libsdl2-ttf="$ttf" libsdl2-image="$img" freetype="$ft" >/dev/null) || status=$?
+    libsdl2-ttf="$ttf" libsdl2-image="$img" freetype="$ft" harfbuzz="$hb" zlib="$zl" >/dev/null) ||
+    status=$?
   rm -rf "$cache/apt"
-  [ "$status" -eq 0 ] || die "cannot fetch the sources of SDL2, SDL2_ttf, SDL2_image and freetype"
+  [ "$status" -eq 0 ] || die "cannot fetch the sources of SDL2, SDL2_ttf, SDL2_image, freetype, HarfBuzz and zlib"
   find "$cache/src" -maxdepth 1 -type f -delete
   echo "$versions" > "$cache/src/.versions"
 }
@@ -66,8 +74,12 @@ buildlib() {
 buildlibs() {
   local prefix=$2 paths=$PWD/cmake/deps-paths.cmake stamp build ftflags=()
   local cmake=("${@:3}" -DCMAKE_TOOLCHAIN_FILE="$1" -DCMAKE_PROJECT_INCLUDE="$paths" -DYANMO_CACHE="$cache")
+  local zv=${zl#*:}
   stamp=$(printf '%s\n' "$sdl $ttf $img $ft" "$(md5sum < "$1")" "$(md5sum < "$paths")" "${*:3}" \
     "${sdlopts[*]}" "${imgopts[*]}" "${ftmodules[*]}" "${ftoff[*]}")
+  # The extras, their versions and builds count only where they are built.
+  [ ${#extras[@]} -eq 0 ] ||
+    stamp+=$'\n'"${extras[*]}: $hb $zl $(cat cmake/zlib/CMakeLists.txt cmake/harfbuzz/CMakeLists.txt | md5sum)"
   mkdir -p "$cache"
   exec 9>"$cache/.lock"
   flock -n 9 || { echo "waiting for another build of the libraries"; flock 9; }
@@ -100,6 +112,13 @@ buildlibs() {
     buildlib "$build/image" "$cache/src/libsdl2-image-${img%-*}" -DSDL2IMAGE_VENDORED=OFF \
       -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_AVIF=OFF \
       -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF "${imgopts[@]}"
+    for lib in "${extras[@]}"; do
+      case $lib in
+        zlib) buildlib "$build/zlib" "$PWD/cmake/zlib" -DZLIB_SOURCE="$cache/src/zlib-${zv%-*}" ;;
+        harfbuzz) buildlib "$build/harfbuzz" "$PWD/cmake/harfbuzz" -DHB_SOURCE="$cache/src/harfbuzz-${hb%-*}" ;;
+        *) die "no library $lib among the extras (zlib, harfbuzz)" ;;
+      esac
+    done
     rm -rf "$build"
     echo "$stamp" > "$prefix/.stamp"
   fi
