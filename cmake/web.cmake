@@ -19,7 +19,13 @@ find_program(NODE node REQUIRED)
 # everywhere: assets/, and its font beside them.
 target_compile_definitions(yanmolib PRIVATE YANMO_WEBFONT="${YANMO_WEBFONT}")
 set_target_properties(yanmo PROPERTIES SUFFIX .js OUTPUT_NAME yanmo)
-target_link_options(yanmo PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1 -sFORCE_FILESYSTEM=1)
+# emmalloc: the program allocates little, nearly all of it at start-up, and
+# the page is 11 KB smaller than with dlmalloc.
+# The page gives the program its canvas, what to run before it and what to
+# do if it cannot start, and the program's script reads nothing else of it;
+# the C library's errno is the program's own, not set from the script.
+target_link_options(yanmo PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1 -sFORCE_FILESYSTEM=1
+  -sMALLOC=emmalloc "-sINCOMING_MODULE_JS_API=[canvas,preRun,onAbort]" -sSUPPORT_ERRNO=0)
 
 # lettertool for node and the browser: under node (lettertool.pre.js) it
 # takes its arguments and the machine's files as the native one does; a

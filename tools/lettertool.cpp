@@ -37,7 +37,6 @@
 
 using namespace yanmo;
 
-static const char *const family = "Microsoft yahei";   /* as the program asks for it */
 static const char *const webfont = "wqy-microhei.ttf";  /* where the web program opens its font */
 
 static const char *fontfile;         /* --font: the font to check with */
@@ -93,6 +92,7 @@ static bool findcheckfont()
 #ifdef __EMSCRIPTEN__
     return false;
 #else
+    static const char *const family = "Microsoft yahei";   /* as the program asks for it */
     size_t size;
     std::string file;
     const void *data = findfont(family, letterchars(), &size, &fontface, &file);
@@ -122,6 +122,7 @@ static int checked(const std::string &path)
     if (!readfile(path, &text))
         return failed(path + ": " + strerror(errno));
     readletter(text, path);
+    checkletter();
     if (lettershaped) {
         if (!findcheckfont())
             return failed("no font to check " + path + " with: install fonts-wqy-microhei (scripts/setup)");
@@ -138,7 +139,7 @@ static int checked(const std::string &path)
         TTF_CloseFont(txt);
         TTF_Quit();
     }
-    return refusedlines.empty() ? 0 : 1;
+    return nrefusals ? 1 : 0;
 }
 
 // The same, saying what is wrong.
@@ -196,7 +197,7 @@ static int build(const std::string &path, const std::string &out)
 
 // ---------------------------------------------------------------- json
 
-static std::string quoted(const std::string &s)
+static std::string jsonstring(const std::string &s)
 {
     std::string q = "\"";
     for (unsigned char c : s)
@@ -213,15 +214,16 @@ static std::string quoted(const std::string &s)
 
 // The letter as read, for a page to show: each item's value as written and
 // its line (0 where it is missing; a seal's trigger times and answer as
-// words), each sealed line's hints as they are drawn, and every refusal.
+// words), the hint and badge it draws (a letter may leave them out), each
+// sealed line's hints as they are drawn, and every refusal.
 static int json(const std::string &path)
 {
     int status = checked(path);
     if (status == 2)
         return status;
-    std::string j = "{\"values\": [";
+    std::string j = "{\"hint\": " + jsonstring(hinttemplate) + ", \"badge\": " + jsonstring(oktext) + ", \"values\": [";
     for (int f = 0; f < nfields; f++)
-        j += std::string(f ? ", " : "") + quoted(fieldvalues[f]);
+        j += std::string(f ? ", " : "") + jsonstring(fieldvalues[f]);
     j += "], \"lines\": [";
     for (int f = 0; f < nfields; f++)
         j += std::string(f ? ", " : "") + std::to_string(fieldlines[f]);
@@ -232,17 +234,17 @@ static int json(const std::string &path)
         sealwords(fieldvalues[sealfield + k], &triggers, &answer);
         j += std::string(k ? ", " : "") + "{\"triggers\": [";
         for (size_t t = 0; t < triggers.size(); t++)
-            j += std::string(t ? ", " : "") + quoted(triggers[t]);
-        j += "], \"answer\": " + quoted(answer) + ", \"hints\": [";
+            j += std::string(t ? ", " : "") + jsonstring(triggers[t]);
+        j += "], \"answer\": " + jsonstring(answer) + ", \"hints\": [";
         int i = k < 6 ? k : k == 6 + 2 ? 6 : -1;
         for (int t = 0; lettershaped && i >= 0 && t < (i < 6 ? letterntimes[i] : 1); t++)
-            j += std::string(t ? ", " : "") + quoted(hinttext(i < 6 ? letterclocks[i][t] : replyclock));
+            j += std::string(t ? ", " : "") + jsonstring(hinttext(i < 6 ? letterclocks[i][t] : replyclock));
         j += "]}";
     }
     j += "], \"refusals\": [";
-    for (size_t k = 0; k < refusedlines.size(); k++)
+    for (int k = 0; k < nrefusals; k++)
         j += std::string(k ? ", " : "") + "{\"line\": " + std::to_string(refusedlines[k]) +
-             ", \"zh\": " + quoted(refusedzh[k]) + ", \"en\": " + quoted(refuseden[k]) + "}";
+             ", \"zh\": " + jsonstring(refusedzh[k]) + ", \"en\": " + jsonstring(refuseden[k]) + "}";
     puts((j + "]}").c_str());
     return status;
 }
@@ -298,9 +300,10 @@ static std::string filled(const std::string &page, const char *const names[], co
 }
 
 // The page of a letter: the one program every letter's page runs, with the
-// letter's data beside it: the letter, the icon, its clock pictures and the
-// font cut to the characters it draws, each file a line "PATH BASE64" that
-// the page writes where the program opens it.
+// letter's data beside it: the letter, its clock pictures and the font cut
+// to the characters it draws, each file a line "PATH BASE64" that the page
+// writes where the program opens it, and the icon as the page's own icon,
+// which the page writes there too.
 static int page(const std::string &path, const std::string &templ, const std::string &program,
                 const std::string &licence, const std::string &version, const std::string &out)
 {
@@ -316,7 +319,7 @@ static int page(const std::string &path, const std::string &templ, const std::st
     std::string why, font = cutfont(fontdata, unsigned(fontface), letterchars(), &why);
     if (font.empty())
         return failed("cannot cut the font " + fontname + ": " + why);
-    std::string files = "assets/letter.txt " + base64(text) + "\nassets/icon.ico " + base64(iconico()) + "\n";
+    std::string files = "assets/letter.txt " + base64(text) + "\n";
     for (int k = 0; k < npictures(); k++)
         files += "assets/" + std::to_string(k + 1) + ".png " +
                  base64(clockpng(pictureanswer(k)[0], pictureanswer(k)[1])) + "\n";

@@ -1,10 +1,10 @@
 // The letter: one plain text file a person writes (letters/yanmo.txt is the
 // one this program has always shown; README.md, "Your own letter", says how
 // to write another), read here and nowhere else. Every program reads its
-// letter with readletter() at start-up, and fills the tables below, which
+// letter with readletter() at start-up, which fills the tables below that
 // the page (page.cpp) and the puzzle (seals.cpp) draw and play; the build
-// and the page for writing letters check one with the same readletter()
-// and fitletter() before anything is made of it.
+// and the page for writing letters read one the same way and check it
+// with checkletter() and fitletter() before anything is made of it.
 //
 // The file is one item a line: a key, spaces, then its value; blank lines
 // and lines beginning with # are skipped. Two headings, each followed by
@@ -15,13 +15,14 @@
 //
 // A letter is read in one pass, line by line, and refused at the first
 // line that breaks its shape; one whose shape is whole is then checked for
-// everything else at once. Each refusal names its line and says what is
+// everything else at once (nothing of which stops the program playing it). Each refusal names its line and says what is
 // wrong in Chinese and then in English, in the writer's words first and
 // the measurements after.
 #include "letters/letters.h"
 #include "shell/shell.h"
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -39,8 +40,9 @@ int replyclockimg;
 int fieldlines[nfields];
 std::string fieldvalues[nfields];
 int lettershaped;
-std::vector<int> refusedlines;
-std::vector<std::string> refusedzh, refuseden;
+int nrefusals;
+int refusedlines[maxrefusals];
+std::string refusedzh[maxrefusals], refuseden[maxrefusals];
 
 // The keys, in the order a letter has them, and what each is called.
 static const char *const keys[] = {"title", "name", "heading", "line", "seal", "hint", "badge"};
@@ -67,48 +69,57 @@ static int lastline;                     /* the file's last line, for what is mi
 
 static void refuse(int line, const std::string &zh, const std::string &en)
 {
-    refusedlines.push_back(line);
-    refusedzh.push_back(zh);
-    refuseden.push_back(en);
+    if (nrefusals == maxrefusals)
+        return;
+    refusedlines[nrefusals] = line;
+    refusedzh[nrefusals] = zh;
+    refuseden[nrefusals++] = en;
 }
 
-static std::string num(long v)
+// What printf would print.
+static std::string said(const char *format, ...)
 {
-    return std::to_string(v);
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
 }
 
 static std::string hhmm(int t)
 {
-    char s[16];
-    snprintf(s, sizeof s, "%02d:%02d", t / 60, t % 60);
-    return s;
+    return said("%02d:%02d", t / 60 % 100, t % 60);
 }
 
 // Line i of part 0 (the letter) or 1 (the reply), as the refusals name it.
 static std::string wherezh(int part, int i)
 {
-    return std::string(part == 0 ? "来信" : "回信") + "第" + ordinalzh[i] + "行";
+    return said("%s第%s行", part == 0 ? "来信" : "回信", ordinalzh[i]);
 }
 
 static std::string whereen(int part, int i)
 {
-    return std::string("the ") + (part == 0 ? "letter" : "reply") + "'s " + ordinalen[i] + " line";
+    return said("the %s's %s line", part == 0 ? "letter" : "reply", ordinalen[i]);
 }
 
 // Every refusal as the build prints it: file:line: in Chinese, then in
 // English, one line each, in the order of the file's lines.
 std::string refusals()
 {
-    std::vector<int> order(refusedlines.size());
-    for (size_t k = 0; k < order.size(); k++)
-        order[k] = int(k);
-    std::stable_sort(order.begin(), order.end(), [](int a, int b) { return refusedlines[a] < refusedlines[b]; });
-    std::string said;
-    for (int k : order) {
-        std::string at = letterfile + (refusedlines[k] > 0 ? ":" + num(refusedlines[k]) : "") + ": ";
-        said += at + refusedzh[k] + "\n" + at + refuseden[k] + "\n";
+    std::string all;
+    for (int line = 0, next; line >= 0; line = next) {
+        next = -1;
+        for (int k = 0; k < nrefusals; k++) {
+            if (refusedlines[k] == line) {
+                std::string at = letterfile + (line > 0 ? said(":%d", line) : "") + ": ";
+                all += at + refusedzh[k] + "\n" + at + refuseden[k] + "\n";
+            }
+            if (refusedlines[k] > line && (next < 0 || refusedlines[k] < next))
+                next = refusedlines[k];
+        }
     }
-    return said;
+    return all;
 }
 
 // ---------------------------------------------------------------- reading
@@ -240,21 +251,21 @@ static bool readseal(const std::string &value, int line, int k)
         return false;
     }
     if (before.size() > maxtriggers) {
-        refuse(line, num(before.size()) + " 个颤动的时刻：一行最多三个",
-               num(before.size()) + " trigger times: a line has at most three");
+        refuse(line, said("%d 个颤动的时刻：一行最多三个", int(before.size())),
+               said("%d trigger times: a line has at most three", int(before.size())));
         return false;
     }
     if (after.size() != 1) {
-        refuse(line, "-> 之后只写一个答案，不是 " + num(after.size()) + " 个",
-               "a seal has one answer after ->, not " + num(after.size()));
+        refuse(line, said("-> 之后只写一个答案，不是 %d 个", int(after.size())),
+               said("a seal has one answer after ->, not %d", int(after.size())));
         return false;
     }
     before.push_back(after[0]);
     for (size_t j = 0; j < before.size(); j++) {
         int t = timeof(before[j]);
         if (t < 0) {
-            refuse(line, "“" + before[j] + "”不是一天里的时刻：写成 hh:mm，从 00:00 到 23:59",
-                   "\u201c" + before[j] + "\u201d is not a time of day: write hh:mm, from 00:00 to 23:59");
+            refuse(line, said("“%s”不是一天里的时刻：写成 hh:mm，从 00:00 到 23:59", before[j].c_str()),
+                   said("\u201c%s\u201d is not a time of day: write hh:mm, from 00:00 to 23:59", before[j].c_str()));
             return false;
         }
         seals[k][j] = t;
@@ -279,10 +290,9 @@ static bool readitems(const std::string &text)
         char32_t c;
         for (size_t p = 0, k; p < raw.size(); p += k)
             if (!(k = utf8at(raw, p, &c))) {
-                char byte[8];
-                snprintf(byte, sizeof byte, "0x%02X", (unsigned char)raw[p]);
-                refuse(line, std::string("这一行不是 UTF-8 文字（字节 ") + byte + "）：请把信存成 UTF-8",
-                       std::string("this line is not UTF-8 text (byte ") + byte + "): save the letter as UTF-8");
+                int byte = (unsigned char)raw[p];
+                refuse(line, said("这一行不是 UTF-8 文字（字节 0x%02X）：请把信存成 UTF-8", byte),
+                       said("this line is not UTF-8 text (byte 0x%02X): save the letter as UTF-8", byte));
                 return false;
             }
         std::string item = trimmed(raw);
@@ -296,30 +306,28 @@ static bool readitems(const std::string &text)
         while (kind < 7 && key != keys[kind])
             kind++;
         if (kind == 7) {
-            refuse(line, "不认识的词“" + key + "”：信的每一行以 title、name、heading、line、seal、hint 或 badge 开头",
-                   "unknown key \u201c" + key + "\u201d: a line of the letter begins with one of title, name, "
-                   "heading, line, seal, hint, badge");
+            refuse(line, said("不认识的词“%s”：信的每一行以 title、name、heading、line、seal、hint 或 badge 开头", key.c_str()),
+                   said("unknown key \u201c%s\u201d: a line of the letter begins with one of title, name, heading, "
+                        "line, seal, hint, badge", key.c_str()));
             return false;
         }
         if (value.empty()) {
-            refuse(line, "“" + key + "”后面没有内容：把它写在同一行，词的后面",
-                   "\u201c" + key + "\u201d has no value: write it after the key, on the same line");
+            refuse(line, said("“%s”后面没有内容：把它写在同一行，词的后面", key.c_str()),
+                   said("\u201c%s\u201d has no value: write it after the key, on the same line", key.c_str()));
             return false;
         }
         for (char32_t v : decoded(value))
             if (v < 32 || (v >= 0x7F && v < 0xA0)) {
-                char code[16];
-                snprintf(code, sizeof code, "U+%04X", unsigned(v));
-                refuse(line, "“" + key + "”里有一个看不见的控制字符（" + code + "）：删掉它",
-                       "the " + key + " holds a control character (" + code + "): delete it");
+                refuse(line, said("“%s”里有一个看不见的控制字符（U+%04X）：删掉它", key.c_str(), unsigned(v)),
+                       said("the %s holds a control character (U+%04X): delete it", key.c_str(), unsigned(v)));
                 return false;
             }
         if (key == "title" || key == "name" || key == "hint" || key == "badge") {
             int field = key == "title" ? titlefield : key == "name" ? namefield : key == "hint" ? hintfield
                                                                                                  : badgefield;
             if (fieldlines[field]) {
-                refuse(line, "又一个 " + key + "：第一个在第 " + num(fieldlines[field]) + " 行",
-                       "a second " + key + ": the first is on line " + num(fieldlines[field]));
+                refuse(line, said("又一个 %s：第一个在第 %d 行", key.c_str(), fieldlines[field]),
+                       said("a second %s: the first is on line %d", key.c_str(), fieldlines[field]));
                 return false;
             }
             (field == titlefield ? lettertitle : field == namefield ? lettername
@@ -334,8 +342,8 @@ static bool readitems(const std::string &text)
                 return false;
             }
             if (headings == 1 && lines[0] < 6) {
-                refuse(line, "来信在回信的 heading 之前只有 " + num(lines[0]) + " 行；它需要六行",
-                       "the letter has " + num(lines[0]) + " lines before the reply's heading; it needs six");
+                refuse(line, said("来信在回信的 heading 之前只有 %d 行；它需要六行", lines[0]),
+                       said("the letter has %d lines before the reply's heading; it needs six", lines[0]));
                 return false;
             }
             (headings == 0 ? letterheadingtext : replyheadingtext) = value;
@@ -350,8 +358,8 @@ static bool readitems(const std::string &text)
             }
             int part = headings - 1;
             if (lines[part] == 6) {
-                refuse(line, std::string(part == 0 ? "来信" : "回信") + "的第七行：它只有六行",
-                       std::string("a seventh line in the ") + (part == 0 ? "letter" : "reply") + ": it has six");
+                refuse(line, said("%s的第七行：它只有六行", part == 0 ? "来信" : "回信"),
+                       said("a seventh line in the %s: it has six", part == 0 ? "letter" : "reply"));
                 return false;
             }
             last = 6 * part + lines[part]++;
@@ -365,14 +373,15 @@ static bool readitems(const std::string &text)
             }
             int part = last / 6, i = last % 6;
             if (fieldlines[sealfield + last]) {
-                refuse(line, wherezh(part, i) + "的第二个 seal（它的 seal 在第 " + num(fieldlines[sealfield + last]) + " 行）",
-                       "a second seal for " + whereen(part, i) + " (its seal is on line " +
-                           num(fieldlines[sealfield + last]) + ")");
+                refuse(line, said("%s的第二个 seal（它的 seal 在第 %d 行）", wherezh(part, i).c_str(),
+                                  fieldlines[sealfield + last]),
+                       said("a second seal for %s (its seal is on line %d)", whereen(part, i).c_str(),
+                            fieldlines[sealfield + last]));
                 return false;
             }
             if (part == 1 && i != replysealed) {
-                refuse(line, wherezh(part, i) + "不能封印：回信只有第三行可以",
-                       whereen(part, i) + " cannot be sealed: in the reply only the third line is");
+                refuse(line, said("%s不能封印：回信只有第三行可以", wherezh(part, i).c_str()),
+                       said("%s cannot be sealed: in the reply only the third line is", whereen(part, i).c_str()));
                 return false;
             }
             fieldlines[sealfield + last] = line;
@@ -385,8 +394,8 @@ static bool readitems(const std::string &text)
         if (!fieldlines[field]) {
             const char *key = field == titlefield ? "title" : "name";
             const char *example = field == titlefield ? "title    雁·陌" : "name     yanmo";
-            refuse(0, std::string("没有 ") + key + "：加一行，比如“" + example + "”",
-                   std::string("no ") + key + ": add a line such as \u201c" + example + "\u201d");
+            refuse(0, said("没有 %s：加一行，比如“%s”", key, example),
+                   said("no %s: add a line such as \u201c%s\u201d", key, example));
             return false;
         }
     if (headings < 2) {
@@ -395,16 +404,16 @@ static bool readitems(const std::string &text)
         return false;
     }
     if (lines[1] < 6) {
-        refuse(lastline, "回信只有 " + num(lines[1]) + " 行；它需要六行",
-               "the reply has " + num(lines[1]) + " lines; it needs six");
+        refuse(lastline, said("回信只有 %d 行；它需要六行", lines[1]), said("the reply has %d lines; it needs six", lines[1]));
         return false;
     }
     for (int k = 0; k < 12; k++)
         if ((k < 6 || k == 6 + replysealed) && !nseals[k]) {
             refuse(fieldlines[linefield + k],
-                   wherezh(k / 6, k % 6) + "没有 seal：在它后面写“seal  时刻 -> 答案”（来信每一行都封印，回信只封第三行）",
-                   whereen(k / 6, k % 6) + " has no seal: write \u201cseal  TIMES -> ANSWER\u201d after it "
-                   "(every line of the letter is sealed, and the reply's third)");
+                   said("%s没有 seal：在它后面写“seal  时刻 -> 答案”（来信每一行都封印，回信只封第三行）",
+                        wherezh(k / 6, k % 6).c_str()),
+                   said("%s has no seal: write \u201cseal  TIMES -> ANSWER\u201d after it (every line of the letter "
+                        "is sealed, and the reply's third)", whereen(k / 6, k % 6).c_str()));
             return false;
         }
     return true;
@@ -419,16 +428,16 @@ static void checkwords()
         plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-');
     if (!plain)
         refuse(fieldlines[namefield],
-               "名字“" + name + "”只能用小写英文字母、数字和 -，至少两个，不能以 - 开头：下载的文件、安装的程序和软件包都用它命名",
-               "the name \u201c" + name + "\u201d may hold only lower-case ASCII letters, digits and -, at least "
-               "two of them and not beginning with -: the downloads, the installed program and its package "
-               "are named with it");
+               said("名字“%s”只能用小写英文字母、数字和 -，至少两个，不能以 - 开头：下载的文件、安装的程序和软件包都用它命名",
+                    name.c_str()),
+               said("the name \u201c%s\u201d may hold only lower-case ASCII letters, digits and -, at least two of "
+                    "them and not beginning with -: the downloads, the installed program and its package are "
+                    "named with it", name.c_str()));
     for (char c : lettertitle)
         if (strchr(titlebanned, c)) {
-            std::string ch(1, c);
-            refuse(fieldlines[titlefield], "标题里不能有“" + ch + "”：安装程序、桌面快捷方式和网页会把它当成别的意思",
-                   "the title may not hold \u201c" + ch + "\u201d: the installer, the .desktop entry and the web "
-                   "page give it a meaning of their own");
+            refuse(fieldlines[titlefield], said("标题里不能有“%c”：安装程序、桌面快捷方式和网页会把它当成别的意思", c),
+                   said("the title may not hold \u201c%c\u201d: the installer, the .desktop entry and the web page "
+                        "give it a meaning of their own", c));
             break;
         }
     if (!fieldlines[hintfield])
@@ -440,11 +449,9 @@ static void checkwords()
             count++;
         bool hours = field[1] == 'h';
         if (count != 1)
-            refuse(fieldlines[hintfield],
-                   std::string("提示里要有一个 ") + field + "，放" + (hours ? "小时" : "分钟") + "的地方（现在有 " +
-                       num(count) + " 个）",
-                   std::string("the hint must hold ") + field + " once, where the " + (hours ? "hours" : "minutes") +
-                       " of the offset go (it holds it " + num(count) + " times)");
+            refuse(fieldlines[hintfield], said("提示里要有一个 %s，放%s的地方（现在有 %d 个）", field, hours ? "小时" : "分钟", count),
+                   said("the hint must hold %s once, where the %s of the offset go (it holds it %d times)", field,
+                        hours ? "hours" : "minutes", count));
     }
     std::string other = hint;
     for (const char *field : {"{h}", "{m}"})
@@ -454,8 +461,8 @@ static void checkwords()
     if (open != std::string::npos) {
         size_t close = other[open] == '{' ? other.find('}', open) : open;
         std::string odd = other.substr(open, close == std::string::npos ? std::string::npos : close - open + 1);
-        refuse(fieldlines[hintfield], "提示里有“" + odd + "”：只有 {h} 和 {m} 可以写在花括号里",
-               "the hint holds \u201c" + odd + "\u201d: only {h} and {m} may stand in braces");
+        refuse(fieldlines[hintfield], said("提示里有“%s”：只有 {h} 和 {m} 可以写在花括号里", odd.c_str()),
+               said("the hint holds \u201c%s\u201d: only {h} and {m} may stand in braces", odd.c_str()));
     }
 }
 
@@ -471,14 +478,16 @@ static void checktimes()
             int t = seals[k][j], line = fieldlines[sealfield + k];
             std::string zh = wherezh(k / 6, k % 6) + (answer ? "的答案" : "颤动的时刻");
             std::string en = (answer ? "the answer of " : "a trigger time of ") + whereen(k / 6, k % 6);
+            std::string at = hhmm(t);
             if (whereat[t] && whatzh[t] == zh)
-                refuse(line, hhmm(t) + " 在" + zh + "里写了两次", hhmm(t) + " is given twice as " + en);
+                refuse(line, said("%s 在%s里写了两次", at.c_str(), zh.c_str()),
+                       said("%s is given twice as %s", at.c_str(), en.c_str()));
             else if (whereat[t])
-                refuse(line, hhmm(t) + " 既是" + zh + "，又是" + whatzh[t] + "（第 " + num(whereat[t]) +
-                                 " 行）：一个时刻只能属于一行，答案也不能是颤动的时刻",
-                       hhmm(t) + " is " + en + " and also " + whaten[t] + " (line " + num(whereat[t]) +
-                           "): a time of day may be a trigger time or an answer of one line only, and no answer "
-                           "may also be a trigger time");
+                refuse(line, said("%s 既是%s，又是%s（第 %d 行）：一个时刻只能属于一行，答案也不能是颤动的时刻", at.c_str(),
+                                  zh.c_str(), whatzh[t].c_str(), whereat[t]),
+                       said("%s is %s and also %s (line %d): a time of day may be a trigger time or an answer of "
+                            "one line only, and no answer may also be a trigger time", at.c_str(), en.c_str(),
+                            whaten[t].c_str(), whereat[t]));
             else {
                 whatzh[t] = zh;
                 whaten[t] = en;
@@ -523,18 +532,23 @@ int readletter(const std::string &text, const std::string &file)
     }
     std::fill(fieldlines, fieldlines + nfields, 0);
     std::fill(fieldvalues, fieldvalues + nfields, "");
-    refusedlines.clear();
-    refusedzh.clear();
-    refuseden.clear();
+    nrefusals = 0;
     hinttemplate = defaulthint;
     oktext = defaultbadge;
     lettershaped = readitems(text);
+    if (lettershaped)
+        filltables();
+    return nrefusals;
+}
+
+int checkletter()
+{
+    int before = nrefusals;
     if (lettershaped) {
         checkwords();
         checktimes();
-        filltables();
     }
-    return int(refusedlines.size());
+    return nrefusals - before;
 }
 
 // ---------------------------------------------------------------- drawn
@@ -545,9 +559,9 @@ std::string hinttext(const int offset[2])
 {
     std::string text = hinttemplate;
     for (size_t p; (p = text.find("{h}")) != std::string::npos;)
-        text.replace(p, 3, num(offset[0]));
+        text.replace(p, 3, said("%d", offset[0]));
     for (size_t p; (p = text.find("{m}")) != std::string::npos;)
-        text.replace(p, 3, num(offset[1]));
+        text.replace(p, 3, said("%d", offset[1]));
     return text;
 }
 
@@ -628,7 +642,7 @@ static int widthof(TTF_Font *font, const std::string &text, bool ink)
 
 int fitletter(TTF_Font *txt, TTF_Font *small, const std::string &fontname)
 {
-    int before = int(refusedlines.size());
+    int before = nrefusals;
     if (!lettershaped)
         return 0;
     listdrawn();
@@ -639,15 +653,14 @@ int fitletter(TTF_Font *txt, TTF_Font *small, const std::string &fontname)
                 seen += c;
                 if (TTF_GlyphIsProvided32(txt, c))
                     continue;
-                char code[16];
-                snprintf(code, sizeof code, "U+%04X", unsigned(c));
                 std::string ch = utf8of(c);
-                refuse(drawnlines[k], "字体里没有“" + ch + "”这个字（" + code + "）：换一个字，或者删掉它（字体：" + fontname + "）",
-                       "the font has no \u201c" + ch + "\u201d (" + code + "): use another character, or leave it "
-                       "out (font: " + fontname + ")");
+                refuse(drawnlines[k], said("字体里没有“%s”这个字（U+%04X）：换一个字，或者删掉它（字体：%s）", ch.c_str(),
+                                           unsigned(c), fontname.c_str()),
+                       said("the font has no \u201c%s\u201d (U+%04X): use another character, or leave it out "
+                            "(font: %s)", ch.c_str(), unsigned(c), fontname.c_str()));
             }
-    if (int(refusedlines.size()) > before)
-        return int(refusedlines.size()) - before;
+    if (nrefusals > before)
+        return nrefusals - before;
     int widths[ndrawn], widesthint = -1;
     for (int k = 0; k < ndrawntexts; k++) {
         widths[k] = widthof(drawnsizes[k] == txtsize ? txt : small, drawntexts[k], drawnkinds[k] == sealedline);
@@ -665,20 +678,19 @@ int fitletter(TTF_Font *txt, TTF_Font *small, const std::string &fontname)
         std::string itzh = say[0], iten = say[1];
         if (kind == hint) {
             int whose = drawnwhose[k];
-            itzh = "提示在" + wherezh(whose / 6, whose % 6) + "旁边最长，“" + drawntexts[k] + "”";
-            iten = "the hint, at its longest beside " + whereen(whose / 6, whose % 6) + ", \u201c" + drawntexts[k] +
-                   "\u201d,";
+            itzh = said("提示在%s旁边最长，“%s”", wherezh(whose / 6, whose % 6).c_str(), drawntexts[k].c_str());
+            iten = said("the hint, at its longest beside %s, \u201c%s\u201d,", whereen(whose / 6, whose % 6).c_str(),
+                        drawntexts[k].c_str());
         }
-        std::string end = " (" + std::string(kind == sealedline ? "its last character ends" : "it ends") +
-                          " at x = " + num(x + w) + " at " + num(drawnsizes[k]) + " pt in " + fontname +
-                          ", past x = " + num(limit) + ", " + say[4] + ")";
         refuse(drawnlines[k],
-               itzh + "长了 " + num(over) + " 个字，" + say[2] + "大约放得下 " + num(fit) +
-                   " 个字（它写到 x = " + num(x + w) + "，超过 x = " + num(limit) + "）",
-               iten + " is " + num(over) + (over == 1 ? " character" : " characters") +
-                   " too long for " + say[3] + ": about " + num(fit) + " fit" + end);
+               said("%s长了 %d 个字，%s大约放得下 %d 个字（它写到 x = %d，超过 x = %d）", itzh.c_str(), over, say[2], fit,
+                    x + w, limit),
+               said("%s is %d character%s too long for %s: about %d fit (%s at x = %d at %d pt in %s, past x = %d, "
+                    "%s)", iten.c_str(), over, over == 1 ? "" : "s", say[3], fit,
+                    kind == sealedline ? "its last character ends" : "it ends", x + w, drawnsizes[k],
+                    fontname.c_str(), limit, say[4]));
     }
-    return int(refusedlines.size()) - before;
+    return nrefusals - before;
 }
 
 }

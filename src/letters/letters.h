@@ -35,10 +35,14 @@ const int hintfield = 28, badgefield = 29, nfields = 30;
 extern int fieldlines[nfields];
 extern std::string fieldvalues[nfields];   // each item's value as written
 extern int lettershaped;                // 1: its shape is whole, and the tables above are filled
-// What is wrong with it, each at its line (0: the whole file), in Chinese and in English.
-extern std::vector<int> refusedlines;
-extern std::vector<std::string> refusedzh, refuseden;
+// What is wrong with it, each at its line (0: the whole file), in Chinese and in English:
+// readletter() says what breaks its shape, checkletter() and fitletter() the rest.
+const int maxrefusals = 64;             // more are not said
+extern int nrefusals;
+extern int refusedlines[maxrefusals];
+extern std::string refusedzh[maxrefusals], refuseden[maxrefusals];
 int readletter(const std::string &text, const std::string &file);
+int checkletter();
 int fitletter(TTF_Font *txt, TTF_Font *small, const std::string &fontname);
 std::string refusals();
 void sealwords(const std::string &value, std::vector<std::string> *triggers, std::string *answer);

@@ -152,7 +152,11 @@ class Page:
     def waitloaded(self, before, timeout=10.0):
         end = time.time() + timeout
         while len(self.events("Page.loadEventFired")) == before and time.time() < end:
-            self.evaluate("0")   # lets the events in
+            try:
+                self.evaluate("0")   # lets the events in
+            except RuntimeError as e:  # the document it asked went away meanwhile
+                if "navigated or closed" not in str(e):
+                    raise
             time.sleep(0.02)
 
     def rect(self, selector):

@@ -10,6 +10,7 @@ import atexit
 import base64
 import calendar
 import glob
+import json
 import math
 import os
 import re
@@ -361,6 +362,35 @@ class Image:
         with open(path, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 2, 0, 0, 0)) +
                     chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def readletter(path):
+    """A letter as lettertool (LETTERTOOL in the environment) reads it: its
+    title, name, hint and badge, and its two parts, each a heading and six
+    lines, a sealed line's seal its trigger times and answer in minutes
+    since midnight, with its hints as the program draws them; and every
+    character the program draws."""
+    r = subprocess.run([os.environ["LETTERTOOL"], "json", path], capture_output=True, text=True)
+    read = json.loads(r.stdout)
+    if r.returncode or read["refusals"]:
+        raise SystemExit("lettertool refuses %s: %s" % (path, r.stderr))
+    values = read["values"]
+
+    def minutes(t):
+        return int(t[:2]) * 60 + int(t[3:])
+    parts = []
+    for part in range(2):
+        lines = []
+        for i in range(6):
+            seal = read["seals"][6 * part + i]
+            lines.append({"text": values[4 + 6 * part + i], "seal": seal["triggers"] and {
+                "triggers": [minutes(t) for t in seal["triggers"]], "answer": minutes(seal["answer"]),
+                "hints": seal["hints"]}})
+        parts.append({"heading": values[2 + part], "lines": lines})
+    hints = [h for seal in read["seals"] for h in seal["hints"]]
+    drawn = set("".join(values[2:16]) + "".join(hints) + read["badge"])
+    return {"title": values[0], "name": values[1], "hint": read["hint"], "badge": read["badge"],
+            "parts": parts, "drawn": drawn}
 
 
 def linuxpages(scales):

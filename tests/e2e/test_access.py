@@ -457,8 +457,10 @@ def messages():
                  "new RangeError('WebAssembly.Memory(): could not allocate memory'));",
                  "无法启动：RangeError: WebAssembly.Memory(): could not allocate memory",
                  "cannot start: RangeError: WebAssembly.Memory(): could not allocate memory"),
+                # A picture taken away once the page has written the files
+                # (emscripten runs preRun's functions last first).
                 ("a picture missing", "Object.defineProperty(window, 'Module', { configurable: true, "
-                 "set(m) { m.preRun = [() => FS.unlink('/assets/3.png')]; delete window.Module; window.Module = m; } });",
+                 "set(m) { m.preRun.unshift(() => FS.unlink('/assets/3.png')); delete window.Module; window.Module = m; } });",
                  "无法载入图片 /assets/3.png", "cannot load /assets/3.png: ")]:
             page = b.page(before=before)
             page.goto(FILEURL)

@@ -88,8 +88,8 @@ ROWS = ([("missing letter.txt", missing("letter.txt"), {}, READ, "letter.txt"),
           "letter.txt"),
          ("letter.txt not a letter", notanimage("letter.txt"), {}, (WRONG[0] + "1: 不认识的词", WRONG[1] + "1: unknown key"),
           "letter.txt"),
-         ("letter.txt: two lines at 11:11", edited("13:14 -> 20:53", "11:11 -> 20:53"), {},
-          (WRONG[0] + "8: 11:11 既是", WRONG[1] + "8: 11:11 is a trigger time"), "letter.txt")] +
+         ("letter.txt: the reply cut short", edited("line     让我们一起期待下一次相逢。\n", ""), {},
+          (WRONG[0] + "25: 回信只有 5 行", WRONG[1] + "25: the reply has 5 lines"), "letter.txt")] +
         [("missing " + n, missing(n), {}, LOAD, n) for n in FILES] +
         [("truncated " + n, truncated(n), {}, LOAD, n) for n in FILES] +
         [("not an image: " + n, notanimage(n), {}, LOAD, n) for n in FILES] +

@@ -20,18 +20,15 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 
 from harness import (SOURCE, VERSION, Clock, Display, Program, check, crop, finish, largest, pictureon,
-                     ttfimage, wait)
+                     readletter, ttfimage, wait)
 
-sys.path.insert(0, os.path.join(SOURCE, "tools"))
-import letter as letterfile  # noqa: E402
 
 LETTER, BUILD = os.environ["LETTER"], os.path.abspath(os.environ["LETTERBUILD"])
-letter = letterfile.read(LETTER)
+letter = readletter(LETTER)
 name, title = letter["name"], letter["title"]
 first, reply = letter["parts"]
 exe = os.path.join(BUILD, name)
@@ -44,7 +41,7 @@ def hhmm(t):
 
 
 def hint(seal, k=0):
-    return letterfile.hinttext(letter, letterfile.offsets(seal)[k])
+    return seal["hints"][k]
 
 
 def shows(p, x, y, colour, timeout=5):
@@ -159,7 +156,7 @@ atexit.register(shutil.rmtree, tree, ignore_errors=True)
 subprocess.run(["cmake", "--install", BUILD, "--prefix", tree], check=True, capture_output=True)
 files = sorted(os.path.relpath(os.path.join(d, f), tree) for d, _, fs in os.walk(tree) for f in fs)
 want = sorted(["bin/%s" % name, "share/applications/%s.desktop" % name] +
-              ["share/%s/assets/%s" % (name, a) for a in ["icon.ico"] + ["%d.png" % n for n in range(1, 8)]] +
+              ["share/%s/assets/%s" % (name, a) for a in ["letter.txt", "icon.ico"] + ["%d.png" % n for n in range(1, 8)]] +
               ["share/icons/hicolor/%dx%d/apps/%s.png" % (s, s, name) for s in (16, 32, 48)])
 check(files == want, "installed: %s" % ", ".join(files))
 with open(os.path.join(tree, "share/applications/%s.desktop" % name), encoding="utf-8") as f:

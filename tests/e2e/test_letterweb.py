@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The second letter's web page (PAGE, made by scripts/build-web --letter
-from LETTER in WEBBUILD) as a person opens it: copied alone into an empty
-folder and opened from file:// in headless Chromium. It is titled with the
+from LETTER) beside the first's (OTHER): the same program, byte for byte,
+with the letter's own files. The page as a person opens it: copied alone
+into an empty folder and opened from file:// in headless Chromium. It is titled with the
 letter's title; its pixels are those of the letter's Linux program
 (LETTERBUILD) within one level; its first line opens at its own trigger
 time with the letter's hint and is unsealed at its answer with the letter's
@@ -9,8 +10,10 @@ badge and picture, and the reply's line shows its own picture, 7.png. Its
 font holds exactly the characters the letter draws: its texts, each hint as
 drawn, and the badge.
 
-    test_letterweb.py PAGE WEBBUILD   (YANMO, XWIN, SOURCE, TTFRENDER, LETTER,
-                                       LETTERBUILD, FONTCONFIG_FILE in the environment)"""
+    test_letterweb.py PAGE OTHER   (YANMO, XWIN, SOURCE, TTFRENDER, LETTER, LETTERTOOL,
+                                    LETTERBUILD, FONTCONFIG_FILE in the environment)"""
+import base64
+import io
 import os
 import shutil
 import sys
@@ -20,13 +23,12 @@ import time
 from fontTools.ttLib import TTFont
 
 import browser as chromium
-from harness import SOURCE, Clock, Display, Image, Program, check, crop, finish, largest, pictureon, ttfimage, canvaspixels, showing
+from harness import (SOURCE, Clock, Display, Image, Program, check, crop, finish, largest, pictureon, readletter,
+                     ttfimage, canvaspixels, showing)
 
-sys.path.insert(0, os.path.join(SOURCE, "tools"))
-import letter as letterfile  # noqa: E402
 
-PAGE, WEBBUILD = os.path.abspath(sys.argv[1]), sys.argv[2]
-letter = letterfile.read(os.environ["LETTER"])
+PAGE, OTHER = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+letter = readletter(os.environ["LETTER"])
 BUILD = os.path.abspath(os.environ["LETTERBUILD"])
 first, reply = letter["parts"]
 assets = os.path.join(BUILD, "letter", "assets")
@@ -76,11 +78,34 @@ def iso(t):
 
 
 def hint(seal):
-    return letterfile.hinttext(letter, letterfile.offsets(seal)[0])
+    return seal["hints"][0]
 
 
-drawn = {c for text, *_ in letterfile.drawn(letter) for c in text}
-cmap = set(map(chr, TTFont(os.path.join(WEBBUILD, "wqy-microhei.ttf")).getBestCmap()))
+drawn = letter["drawn"]
+
+
+def parts(path):
+    """A page's program script, and its files as {path: bytes}."""
+    with open(path, encoding="utf-8") as f:
+        html = f.read()
+    files = html.split('<script type="text/plain" id="files">\n')[1].split("\n</script>")[0]
+    program = html.split("</script>\n<script>\n")[-1].split("\n</script>")[0]
+    return program, {p: base64.b64decode(d) for p, d in (line.split(" ") for line in files.split("\n"))}
+
+
+program, files = parts(PAGE)
+other, otherfiles = parts(OTHER)
+check(program == other and len(program) > 100000 and files["assets/letter.txt"] != otherfiles["assets/letter.txt"],
+      "its page runs the same program as the tree's letter's, byte for byte (%d bytes), with a letter of its own"
+      % len(program))
+with open(os.environ["LETTER"], "rb") as f:
+    check(files["assets/letter.txt"] == f.read() and
+          sorted(files) == ["assets/%s" % a for a in ["%d.png" % n for n in range(1, 8)] + ["letter.txt"]] +
+          ["wqy-microhei.ttf"], "it carries the letter and seven pictures, the reply's own too: %s" % sorted(files))
+for n in range(1, 8):
+    check(files["assets/%d.png" % n] == open(os.path.join(assets, "%d.png" % n), "rb").read(),
+          "its %d.png is the one the letter's Linux program shows" % n)
+cmap = set(map(chr, TTFont(io.BytesIO(files["wqy-microhei.ttf"])).getBestCmap()))
 check(cmap == drawn, "the page's font holds exactly the %d characters the letter draws: %s" % (
     len(drawn), "".join(sorted(drawn)) if cmap == drawn else "more: %r, fewer: %r" % (cmap - drawn, drawn - cmap)))
 

@@ -20,13 +20,11 @@ import tempfile
 
 import pefile
 
-from harness import SOURCE, VERSION, Display, Program, check, finish, wait
+from harness import SOURCE, VERSION, Display, Program, check, finish, readletter, wait
 
-sys.path.insert(0, os.path.join(SOURCE, "tools"))
-import letter as letterfile  # noqa: E402
 
 setup, other = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-letter = letterfile.read(os.environ["LETTER"])
+letter = readletter(os.environ["LETTER"])
 name, title = letter["name"], letter["title"]
 scratch = tempfile.mkdtemp(prefix="yanmo-letterwin-")
 display = Display()

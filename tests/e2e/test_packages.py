@@ -63,7 +63,8 @@ runs("installed tree", os.path.join(tree, "bin", "yanmo"))
 
 deb = glob.glob(os.path.join(PACKAGES, "yanmo_%s_*.deb" % version))[0]
 contents = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True).stdout
-for path in ["./usr/bin/yanmo", "./usr/share/yanmo/assets/icon.ico", "./usr/share/yanmo/assets/6.png",
+for path in ["./usr/bin/yanmo", "./usr/share/yanmo/assets/letter.txt", "./usr/share/yanmo/assets/icon.ico",
+             "./usr/share/yanmo/assets/6.png",
              "./usr/share/applications/yanmo.desktop", "./usr/share/icons/hicolor/48x48/apps/yanmo.png"]:
     check(path in contents, ".deb holds " + path)
 info = subprocess.run(["dpkg-deb", "-I", deb], capture_output=True, text=True).stdout
