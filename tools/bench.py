@@ -3,11 +3,11 @@
 against the same code built with the literal loop (fill, compose and
 present every frame): CPU and wake-ups over 20 s with nothing trembling and
 with one line opened, the time to the first presented frame (median of 5)
-and peak RSS; and the program at 200 % (Xft.dpi 192), where a trembling
-line has four times the pixels. Run by scripts/bench; prints one table
-with the targets.
+and peak RSS; the program at 200 % (Xft.dpi 192), where a trembling line
+has four times the pixels; and what reading its letter at start-up costs
+(READBENCH). Run by scripts/bench; prints one table with the targets.
 
-    bench.py PROGRAM LITERAL XWIN
+    bench.py PROGRAM LITERAL XWIN READBENCH
 """
 import glob
 import os
@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 os.environ.setdefault("SOURCE", os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-PROGRAM, LITERAL, XWIN = sys.argv[1:4]
+PROGRAM, LITERAL, XWIN, READBENCH = sys.argv[1:5]
 os.environ.update(YANMO=PROGRAM, XWIN=XWIN)
 from harness import Clock, Display, Program, todevice  # noqa: E402
 
@@ -114,12 +114,17 @@ def main():
     print("%-36s %12.2f %12s %14s   <= 2" % ("wake-ups idle at 200 %, per s", double[0][1], "", ""))
     row("first frame, ms (median of 5)", lambda r: r[2], "<= 150", "%12.1f")
     row("peak RSS, MB", lambda r: max(r[0][2], r[1][2]), "<= 40", "%12.1f")
+    reading = float(subprocess.run([READBENCH], cwd=os.environ["SOURCE"], capture_output=True, text=True,
+                                   check=True).stdout)
+    print("%-36s %12.1f %12s %14s   <= first frame/100 = %.0f" % ("reading the letter, µs", reading, "", "",
+                                                                   prog[2] * 10))
     print()
     verdict = [("idle CPU", prog[0][0] <= lit[0][0] / 50), ("idle wake-ups", prog[0][1] <= 2),
                ("opened CPU vs literal", prog[1][0] <= lit[1][0] / 20),
                ("opened CPU vs literal plain", prog[1][0] <= plain[1][0] / 2),
                ("opened CPU at 200 %", double[1][0] <= 2 * prog[1][0]),
-               ("first frame", prog[2] <= 150), ("peak RSS", max(prog[0][2], prog[1][2]) <= 40)]
+               ("first frame", prog[2] <= 150), ("peak RSS", max(prog[0][2], prog[1][2]) <= 40),
+               ("reading the letter", reading <= prog[2] * 10)]
     for what, ok in verdict:
         print("%-30s %s" % (what, "met" if ok else "NOT MET"))
 
