@@ -42,22 +42,54 @@ target_link_options(lettertool PRIVATE -sENVIRONMENT=web,node -sSINGLE_FILE=1 -s
   "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/tools/lettertool.pre.js")
 set_property(TARGET lettertool APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/tools/lettertool.pre.js)
 
-# The font's licence, carried in the page, saying what was changed.
+# The font every page is cut from, the one the page for writing letters
+# carries whole: WenQuanYi Micro Hei cut to every character of GB 2312,
+# ASCII and the CJK punctuation (tools/writerchars.py lists them). A
+# letter's page cut from it is the same bytes as one cut from the whole
+# face, and a letter may use only what a writer can preview.
+find_program(PYTHON python3 REQUIRED)
+set(writerfont ${CMAKE_CURRENT_BINARY_DIR}/wqy-microhei-gb2312.ttf)
+add_custom_command(OUTPUT ${writerfont}
+  COMMAND ${PYTHON} ${PROJECT_SOURCE_DIR}/tools/writerchars.py writerchars.txt
+  COMMAND ${NODE} $<TARGET_FILE:lettertool> cut ${webfontsource} 0 writerchars.txt ${writerfont}
+  DEPENDS lettertool ${PROJECT_SOURCE_DIR}/tools/writerchars.py ${webfontsource} VERBATIM)
+
+# The fonts' licences, carried in the pages, saying what was changed.
 file(READ /usr/share/doc/fonts-wqy-microhei/copyright fontcopyright)
 file(READ /usr/share/common-licenses/Apache-2.0 apache)
+set(fontlicence "Its copyright and licence, as Debian gives them:\n\n${fontcopyright}\n\nThe Apache License, Version 2.0:\n\n${apache}")
 set(licence ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_WEBFONT}.LICENSE.txt)
 file(WRITE ${licence}
   "${YANMO_WEBFONT} is WenQuanYi Micro Hei, face 0 of wqy-microhei.ttc from Debian's\n"
   "fonts-wqy-microhei package, cut by HarfBuzz's subsetter to the characters the\n"
   "program draws, without its layout tables. Its outlines, metrics and hinting are\n"
-  "unchanged. Its copyright and licence, as Debian gives them:\n\n"
-  "${fontcopyright}\n\nThe Apache License, Version 2.0:\n\n${apache}")
+  "unchanged. ${fontlicence}")
+set(writerlicence ${CMAKE_CURRENT_BINARY_DIR}/wqy-microhei-gb2312.ttf.LICENSE.txt)
+file(WRITE ${writerlicence}
+  "wqy-microhei-gb2312.ttf is WenQuanYi Micro Hei, face 0 of wqy-microhei.ttc from\n"
+  "Debian's fonts-wqy-microhei package, cut by HarfBuzz's subsetter to the characters\n"
+  "of GB 2312, ASCII and the CJK punctuation, without its layout tables; each letter's\n"
+  "page this page makes carries it cut again, to the characters that letter draws,\n"
+  "with the licence that follows. Its outlines, metrics and hinting are unchanged.\n"
+  "${fontlicence}")
 
 # The letter's page, the one file to give or to put on a web server.
 set(page ${CMAKE_CURRENT_BINARY_DIR}/${YANMO_NAME}-${PROJECT_VERSION}.html)
 set(template ${PROJECT_SOURCE_DIR}/packaging/web/page.html.in)
 add_custom_command(OUTPUT ${page}
-  COMMAND ${NODE} $<TARGET_FILE:lettertool> --font ${webfontsource} page ${letter} ${template}
+  COMMAND ${NODE} $<TARGET_FILE:lettertool> --font ${writerfont} page ${letter} ${template}
     $<TARGET_FILE:yanmo> ${licence} ${PROJECT_VERSION} ${page}
-  DEPENDS yanmo lettertool ${letter} ${template} ${licence} VERBATIM)
+  DEPENDS yanmo lettertool ${writerfont} ${letter} ${template} ${licence} VERBATIM)
 add_custom_target(webpage ALL DEPENDS ${page})
+
+# The page for writing letters: lettertool's script, and beside it what it
+# makes a letter's page of, and the tree's letter to begin with.
+set(writerpage ${CMAKE_CURRENT_BINARY_DIR}/yanmo-writer-${PROJECT_VERSION}.html)
+set(writertemplate ${PROJECT_SOURCE_DIR}/packaging/web/writer.html.in)
+add_custom_command(OUTPUT ${writerpage}
+  COMMAND ${NODE} $<TARGET_FILE:lettertool> writer ${writertemplate} $<TARGET_FILE:lettertool> ${writerlicence}
+    ${PROJECT_VERSION} ${writerpage} ${template} $<TARGET_FILE:yanmo> ${licence}
+    ${PROJECT_SOURCE_DIR}/letters/yanmo.txt ${writerfont}
+  DEPENDS yanmo lettertool ${writerfont} ${writertemplate} ${template} ${licence} ${writerlicence}
+    ${PROJECT_SOURCE_DIR}/letters/yanmo.txt VERBATIM)
+add_custom_target(writerpage ALL DEPENDS ${writerpage})

@@ -19,6 +19,13 @@
 //                                        checks it, then writes its web page: TEMPLATE
 //                                        with the program's script, the font's licence,
 //                                        the version, the title, and the letter's files
+//   lettertool preview LETTER TEMPLATE PROGRAM LICENCE VERSION OUT
+//                                        the same page, whatever is wrong with the letter
+//                                        (its program then says so itself)
+//   lettertool writer TEMPLATE TOOL LICENCE VERSION OUT FILE...
+//                                        the page for writing letters: TEMPLATE with this
+//                                        tool's script (TOOL), the font's licence, the
+//                                        version, the icon, and each FILE by its name
 //
 // A letter is checked with the font its program will draw it with: the
 // one --font FILE names (before the command; a page's own), else the one
@@ -162,6 +169,23 @@ static const int *pictureanswer(int k)
     return k < 6 ? letteranswers[k] : replyanswer;
 }
 
+// The clock picture showing an answer, drawn once for all the pages this
+// process makes (a page for writing letters makes one on every change).
+static const std::string &picture(const int answer[2])
+{
+    static std::string drawn[24 * 60];
+    std::string &png = drawn[answer[0] * 60 + answer[1]];
+    if (png.empty())
+        png = clockpng(answer[0], answer[1]);
+    return png;
+}
+
+static const std::string &iconfile()
+{
+    static const std::string ico = iconico();
+    return ico;
+}
+
 static std::string cmakelist()
 {
     std::string list = "letter.txt icon.ico";
@@ -184,12 +208,11 @@ static int build(const std::string &path, const std::string &out)
                                                    "set(YANMO_TITLE \"" + lettertitle + "\")\n" +
                                                    "set(YANMO_NAME \"" + lettername + "\")\n" +
                                                    "set(YANMO_ASSETFILES " + cmakelist() + ")\n");
-    ok = ok && writefile(out + "/assets/letter.txt", text) && writefile(out + "/assets/icon.ico", iconico());
+    ok = ok && writefile(out + "/assets/letter.txt", text) && writefile(out + "/assets/icon.ico", iconfile());
     for (int size : {16, 32, 48})
         ok = ok && writefile(out + "/icons/" + std::to_string(size) + ".png", iconpng(size));
     for (int k = 0; k < npictures() && ok; k++)
-        ok = writefile(out + "/assets/" + std::to_string(k + 1) + ".png",
-                       clockpng(pictureanswer(k)[0], pictureanswer(k)[1]));
+        ok = writefile(out + "/assets/" + std::to_string(k + 1) + ".png", picture(pictureanswer(k)));
     if (npictures() == 6)         /* a letter built here before may have had one */
         remove((out + "/assets/7.png").c_str());
     return ok ? 0 : failed("cannot write into " + out);
@@ -305,10 +328,10 @@ static std::string filled(const std::string &page, const char *const names[], co
 // writes where the program opens it, and the icon as the page's own icon,
 // which the page writes there too.
 static int page(const std::string &path, const std::string &templ, const std::string &program,
-                const std::string &licence, const std::string &version, const std::string &out)
+                const std::string &licence, const std::string &version, const std::string &out, bool anyway)
 {
-    int status = check(path);
-    if (status)
+    int status = anyway ? checked(path) : check(path);
+    if (status == 2 || (status && !anyway))
         return status;
     std::string text, page, script, notice;
     if (!readfile(path, &text) || !readfile(templ, &page) || !readfile(program, &script) ||
@@ -321,14 +344,35 @@ static int page(const std::string &path, const std::string &templ, const std::st
         return failed("cannot cut the font " + fontname + ": " + why);
     std::string files = "assets/letter.txt " + base64(text) + "\n";
     for (int k = 0; k < npictures(); k++)
-        files += "assets/" + std::to_string(k + 1) + ".png " +
-                 base64(clockpng(pictureanswer(k)[0], pictureanswer(k)[1])) + "\n";
+        files += "assets/" + std::to_string(k + 1) + ".png " + base64(picture(pictureanswer(k))) + "\n";
     files += std::string(webfont) + " " + base64(font);
     static const char *const names[] = {"VERSION", "TITLE", "ICON", "PROGRAM", "FILES", "LICENCE"};
-    const std::string values[] = {version, lettertitle, base64(iconico()), script, files, notice};
+    const std::string values[] = {version, lettertitle, base64(iconfile()), script, files, notice};
     auto trim = [](std::string s) { return s.erase(s.find_last_not_of(" \n") + 1); };
     const std::string trimmed[] = {values[0], values[1], values[2], trim(values[3]), values[4], trim(values[5])};
     return writefile(out, filled(page, names, trimmed, 6)) ? 0 : failed("cannot write " + out);
+}
+
+// The page for writing letters: this tool's own script runs in it, and the
+// files it works with there (each FILE, by its name) stand beside it.
+static int writer(const std::string &templ, const std::string &tool, const std::string &licence,
+                  const std::string &version, const std::string &out, const std::vector<std::string> &paths)
+{
+    std::string page, script, notice, files;
+    if (!readfile(templ, &page) || !readfile(tool, &script) || !readfile(licence, &notice))
+        return failed("cannot read " + templ + ", " + tool + " or " + licence);
+    if (closesscript(script) || closesscript(notice))
+        return failed(tool + " or " + licence + " holds </script, which would end its element early");
+    for (const std::string &path : paths) {
+        std::string data;
+        if (!readfile(path, &data))
+            return failed("cannot read " + path);
+        files += (files.empty() ? "" : "\n") + basename(path) + " " + base64(data);
+    }
+    static const char *const names[] = {"VERSION", "ICON", "TOOL", "FILES", "LICENCE"};
+    auto trim = [](std::string s) { return s.erase(s.find_last_not_of(" \n") + 1); };
+    const std::string values[] = {version, base64(iconfile()), trim(script), files, trim(notice)};
+    return writefile(out, filled(page, names, values, 5)) ? 0 : failed("cannot write " + out);
 }
 
 static int cut(const std::string &fontpath, const std::string &face, const std::string &charspath,
@@ -367,9 +411,13 @@ int main(int argc, char **argv)
         return json(args[1]);
     if (command == "cut" && n == 5)
         return cut(args[1], args[2], args[3], args[4]);
-    if (command == "page" && n == 7)
-        return page(args[1], args[2], args[3], args[4], args[5], args[6]);
+    if ((command == "page" || command == "preview") && n == 7)
+        return page(args[1], args[2], args[3], args[4], args[5], args[6], command == "preview");
+    if (command == "writer" && n >= 6)
+        return writer(args[1], args[2], args[3], args[4], args[5],
+                      std::vector<std::string>(args.begin() + 6, args.end()));
     fputs("usage: lettertool [--font FILE] check|name|json LETTER, build LETTER OUTDIR,\n"
-          "       page LETTER TEMPLATE PROGRAM LICENCE VERSION OUT, or cut FONT FACE CHARS OUT\n", stderr);
+          "       page|preview LETTER TEMPLATE PROGRAM LICENCE VERSION OUT, cut FONT FACE CHARS OUT,\n"
+          "       or writer TEMPLATE TOOL LICENCE VERSION OUT FILE...\n", stderr);
     return 2;
 }
