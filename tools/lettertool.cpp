@@ -20,8 +20,8 @@
 //                                        with the program's script, the font's licence,
 //                                        the version, the title, and the letter's files
 //   lettertool preview LETTER TEMPLATE PROGRAM LICENCE VERSION OUT
-//                                        the same page, whatever is wrong with the letter
-//                                        (its program then says so itself)
+//                                        json's answer, and the same page whatever is
+//                                        wrong with the letter (its program then says so)
 //   lettertool writer TEMPLATE TOOL LICENCE VERSION OUT FILE...
 //                                        the page for writing letters: TEMPLATE with this
 //                                        tool's script (TOOL), the font's licence, the
@@ -239,11 +239,10 @@ static std::string jsonstring(const std::string &s)
 // its line (0 where it is missing; a seal's trigger times and answer as
 // words), the hint and badge it draws (a letter may leave them out), each
 // sealed line's hints as they are drawn, and every refusal.
-static int json(const std::string &path)
+// The letter as read, for the page for writing letters: its fields, the
+// line each stands on, each seal's times and hints, and the refusals.
+static std::string jsonof()
 {
-    int status = checked(path);
-    if (status == 2)
-        return status;
     std::string j = "{\"hint\": " + jsonstring(hinttemplate) + ", \"badge\": " + jsonstring(oktext) + ", \"values\": [";
     for (int f = 0; f < nfields; f++)
         j += std::string(f ? ", " : "") + jsonstring(fieldvalues[f]);
@@ -268,7 +267,14 @@ static int json(const std::string &path)
     for (int k = 0; k < nrefusals; k++)
         j += std::string(k ? ", " : "") + "{\"line\": " + std::to_string(refusedlines[k]) +
              ", \"zh\": " + jsonstring(refusedzh[k]) + ", \"en\": " + jsonstring(refuseden[k]) + "}";
-    puts((j + "]}").c_str());
+    return j + "]}";
+}
+
+static int json(const std::string &path)
+{
+    int status = checked(path);
+    if (status != 2)
+        puts(jsonof().c_str());
     return status;
 }
 
@@ -327,19 +333,25 @@ static std::string filled(const std::string &page, const char *const names[], co
 // to the characters it draws, each file a line "PATH BASE64" that the page
 // writes where the program opens it, and the icon as the page's own icon,
 // which the page writes there too.
-static int page(const std::string &path, const std::string &templ, const std::string &program,
-                const std::string &licence, const std::string &version, const std::string &out, bool anyway)
+static int writepage(const std::string &path, const std::string &templ, const std::string &program,
+                     const std::string &licence, const std::string &version, const std::string &out)
 {
-    int status = anyway ? checked(path) : check(path);
-    if (status == 2 || (status && !anyway))
-        return status;
     std::string text, page, script, notice;
     if (!readfile(path, &text) || !readfile(templ, &page) || !readfile(program, &script) ||
         !readfile(licence, &notice))
         return failed("cannot read " + path + ", " + templ + ", " + program + " or " + licence);
     if (closesscript(script) || closesscript(notice))
         return failed(program + " or " + licence + " holds </script, which would end its element early");
-    std::string why, font = cutfont(fontdata, unsigned(fontface), letterchars(), &why);
+    // Cut again only for other characters: the page for writing letters
+    // makes a page on every key, and most keys bring none.
+    static std::u32string cutchars;
+    static std::string font, cutfrom;
+    std::string why;
+    if (font.empty() || letterchars() != cutchars || fontname != cutfrom) {
+        cutchars = letterchars();
+        cutfrom = fontname;
+        font = cutfont(fontdata, unsigned(fontface), cutchars, &why);
+    }
     if (font.empty())
         return failed("cannot cut the font " + fontname + ": " + why);
     std::string files = "assets/letter.txt " + base64(text) + "\n";
@@ -351,6 +363,27 @@ static int page(const std::string &path, const std::string &templ, const std::st
     auto trim = [](std::string s) { return s.erase(s.find_last_not_of(" \n") + 1); };
     const std::string trimmed[] = {values[0], values[1], values[2], trim(values[3]), values[4], trim(values[5])};
     return writefile(out, filled(page, names, trimmed, 6)) ? 0 : failed("cannot write " + out);
+}
+
+static int page(const std::string &path, const std::string &templ, const std::string &program,
+                const std::string &licence, const std::string &version, const std::string &out)
+{
+    int status = check(path);
+    return status ? status : writepage(path, templ, program, licence, version, out);
+}
+
+// What the page for writing letters asks on every change, in one reading:
+// the letter as json, and its page whatever is wrong with it (its program
+// then says so itself).
+static int preview(const std::string &path, const std::string &templ, const std::string &program,
+                   const std::string &licence, const std::string &version, const std::string &out)
+{
+    int status = checked(path);
+    if (status == 2)
+        return status;
+    puts(jsonof().c_str());
+    int written = writepage(path, templ, program, licence, version, out);
+    return written ? written : status;
 }
 
 // The page for writing letters: this tool's own script runs in it, and the
@@ -411,8 +444,10 @@ int main(int argc, char **argv)
         return json(args[1]);
     if (command == "cut" && n == 5)
         return cut(args[1], args[2], args[3], args[4]);
-    if ((command == "page" || command == "preview") && n == 7)
-        return page(args[1], args[2], args[3], args[4], args[5], args[6], command == "preview");
+    if (command == "page" && n == 7)
+        return page(args[1], args[2], args[3], args[4], args[5], args[6]);
+    if (command == "preview" && n == 7)
+        return preview(args[1], args[2], args[3], args[4], args[5], args[6]);
     if (command == "writer" && n >= 6)
         return writer(args[1], args[2], args[3], args[4], args[5],
                       std::vector<std::string>(args.begin() + 6, args.end()));

@@ -93,6 +93,10 @@ class Browser:
             page.call("Page.addScriptToEvaluateOnNewDocument", source=before)
         return page
 
+    def downloadto(self, folder):
+        """Downloads go into folder, without asking."""
+        self.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+
     def requests(self):
         """Every URL the browser's pages have asked for so far."""
         return [p["request"]["url"] for m, p, s in self.events if m == "Network.requestWillBeSent"]
@@ -183,7 +187,8 @@ class Page:
     # key: DOM key name, code, Windows key code, the text it types
     KEYS = {"Tab": ("Tab", 9, ""), "Enter": ("Enter", 13, "\r"), " ": ("Space", 32, " "),
             "ArrowUp": ("ArrowUp", 38, ""), "ArrowDown": ("ArrowDown", 40, ""), "PageUp": ("PageUp", 33, ""),
-            "PageDown": ("PageDown", 34, ""), "Home": ("Home", 36, ""), "End": ("End", 35, "")}
+            "PageDown": ("PageDown", 34, ""), "Home": ("Home", 36, ""), "End": ("End", 35, ""),
+            "Backspace": ("Backspace", 8, "")}
 
     def key(self, name, shift=False):
         """Presses and releases a key (name as the DOM's KeyboardEvent.key), with Shift held if shift."""
@@ -198,6 +203,16 @@ class Page:
                   modifiers=mods)
         if shift:
             self.call("Input.dispatchKeyEvent", type="keyUp", key="Shift", code="ShiftLeft", windowsVirtualKeyCode=16)
+
+    def type(self, text):
+        """Types text where the focus is, as a keyboard's input method
+        gives it: all of it at once."""
+        self.call("Input.insertText", text=text)
+
+    def choosefile(self, selector, path):
+        """Chooses the file in the file picker of the input."""
+        node = self.call("Runtime.evaluate", expression="document.querySelector(%s)" % json.dumps(selector))
+        self.call("DOM.setFileInputFiles", files=[path], objectId=node["result"]["objectId"])
 
     def axtree(self):
         """The page's accessibility tree as a screen reader gets it: (role,

@@ -321,6 +321,15 @@ class Browser:
                                                   "contexts": [context]})
         return page
 
+    def downloadto(self, folder):
+        """Downloads go into folder, without asking."""
+        self.run(self.chrome, """(() => {
+          Services.prefs.setIntPref("browser.download.folderList", 2);
+          Services.prefs.setStringPref("browser.download.dir", %s);
+          Services.prefs.setBoolPref("browser.download.useDownloadDir", true);
+          Services.prefs.setBoolPref("browser.download.always_ask_before_handling_new_types", false);
+        })()""" % json.dumps(folder))
+
     def requests(self):
         """Every URL the browser asked for since it started, in order."""
         return self.run(self.chrome, "window.__asked.slice()")
@@ -406,7 +415,7 @@ class Page:
 
     # The WebDriver code of each key (named as the DOM's KeyboardEvent.key).
     KEYS = {"Tab": "\ue004", "Enter": "\ue007", " ": "\ue00d", "PageUp": "\ue00e", "PageDown": "\ue00f",
-            "End": "\ue010", "Home": "\ue011", "ArrowUp": "\ue013", "ArrowDown": "\ue015"}
+            "End": "\ue010", "Home": "\ue011", "ArrowUp": "\ue013", "ArrowDown": "\ue015", "Backspace": "\ue003"}
 
     def key(self, name, shift=False):
         """Presses and releases a key, with Shift held if shift."""
@@ -415,6 +424,18 @@ class Page:
         if shift:
             actions = [{"type": "keyDown", "value": "\ue008"}] + actions + [{"type": "keyUp", "value": "\ue008"}]
         self.act({"type": "key", "id": "keyboard", "actions": actions})
+
+    def type(self, text):
+        """Types text where the focus is, a key for each character."""
+        self.act({"type": "key", "id": "keyboard",
+                  "actions": [a for c in text for a in ({"type": "keyDown", "value": c}, {"type": "keyUp", "value": c})]})
+
+    def choosefile(self, selector, path):
+        """Chooses the file in the file picker of the input."""
+        node = self.browser.send("script.evaluate", {"expression": "document.querySelector(%s)" % json.dumps(selector),
+                                                     "target": {"context": self.context}, "awaitPromise": False,
+                                                     "resultOwnership": "root"})["result"]
+        self.call("input.setFiles", element={"sharedId": node["sharedId"]}, files=[path])
 
     def shot(self):
         """The whole viewport as the screen shows it, in device pixels: PNG."""
