@@ -6,10 +6,12 @@ the browser's processes, idle and with one line opened, against a static
 page, against a bare page that changes a line's box of its canvas on every
 animation frame (what the browser itself spends on a trembling line), and
 against the same build with the literal loop (the whole canvas presented
-every frame). Each page is a file alone in a folder, opened as a person
-opens what was sent. Run by scripts/bench --web.
+every frame). The page for writing letters (WRITER): its size, its
+preview's first frame from file://, a key typed into a line to the preview
+drawn again, and Download making its page. Each page is a file alone in a
+folder, opened as a person opens what was sent. Run by scripts/bench --web.
 
-    webbench.py PAGE LITERAL
+    webbench.py PAGE LITERAL WRITER
 """
 import gzip
 import os
@@ -22,7 +24,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from browser import Browser  # noqa: E402
 
-PAGE, LITERAL = sys.argv[1:3]
+PAGE, LITERAL, WRITER = sys.argv[1:4]
 SECONDS = 20
 HZ = os.sysconf("SC_CLK_TCK")
 # % of a core above the static page with one line opened, as the page
@@ -47,7 +49,7 @@ for name, data in PAGES.items():
     with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
     urls[name] = "file://" + os.path.join(folder, name)
-for name, path in (("page", PAGE), ("literal", LITERAL)):
+for name, path in (("page", PAGE), ("literal", LITERAL), ("writer", WRITER)):
     os.mkdir(os.path.join(folder, name))
     shutil.copy(path, os.path.join(folder, name))
     urls[name] = "file://" + os.path.join(folder, name, os.path.basename(path))
@@ -160,6 +162,44 @@ writes, frames = page.evaluate("[__counted.writes, __counted.frames]")
 browser.close()
 row("writes of the tab's state over line 0's trembling minute", "%d in %d frames" % (writes, frames),
     "once per change: 2 (it wakes, it sleeps)", writes == 2)
+
+# The writing page: when its preview first draws, and again after a key
+# (each preview a document of its own, its time on the writer's clock).
+with open(WRITER, "rb") as f:
+    size = len(f.read())
+row("the writing page, raw", "%.1f MB" % (size / 1e6), "≤ 8 MB", size <= 8e6)
+DRAWN = "(w => w && w.__firstframe && w.performance.timeOrigin + w.__firstframe - performance.timeOrigin)" \
+        "(document.getElementById('page').contentWindow)"
+firsts = []
+for _ in range(5):
+    browser = Browser()
+    page = browser.page(width=1280, height=1300, before=INSTRUMENT % "2026-12-18T10:00:00Z")
+    page.goto(urls["writer"])
+    firsts.append(page.waitfor(DRAWN, 20))
+    browser.close()
+first = statistics.median(firsts)
+row("the writing page's first frame from file://, median of 5", "%.0f ms" % first, "≤ 1500 ms", first <= 1500)
+browser = Browser()
+page = browser.page(width=1280, height=1300, before=INSTRUMENT % "2026-12-18T10:00:00Z")
+page.goto(urls["writer"])
+page.waitfor(DRAWN, 20)
+keys = []
+for k in range(11):
+    page.evaluate("(e => { e.focus(); e.setSelectionRange(e.value.length, e.value.length); })"
+                  "(document.getElementById('f4'))")
+    before = page.evaluate("performance.now()")
+    if k % 2:
+        page.key("Backspace")
+    else:
+        page.type("一")
+    keys.append(page.waitfor("(t => t > %f && t)(%s)" % (before, DRAWN), 10) - before)
+    time.sleep(0.3)
+key = statistics.median(keys)
+row("a key typed in a line to the preview drawn again, median of 11", "%.0f ms" % key, "≤ 100 ms", key <= 100)
+made = statistics.median(page.evaluate("(() => { const t = performance.now(); download(); "
+                                       "return performance.now() - t; })()") for _ in range(5))
+row("Download: the letter's page made, median of 5", "%.0f ms" % made, "≤ 2000 ms", made <= 2000)
+browser.close()
 
 still = cpu("static.html")
 floor = cpu("floor.html")

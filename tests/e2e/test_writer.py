@@ -66,8 +66,8 @@ def loaded(page):
 
 
 def settle(page):
-    """Once the form's last change is read and shown."""
-    return page.waitfor("!due", 10)
+    """Once the form's last change is read and its preview loaded."""
+    return page.waitfor("!due && preview.loaded", 10)
 
 
 def typeinto(page, field, text):
@@ -90,7 +90,9 @@ def press(page, selector):
 
 
 def preview(page):
-    """What the screen shows of the preview: the letter's page, 1140 × 570."""
+    """What the screen shows of the preview: the letter's page, 1140 × 570,
+    the writing page scrolled to its top."""
+    page.evaluate("window.scrollTo(0, 0)")
     x, y, w, h = page.rect("#page")
     shot = Image.png(page.shot())
     return crop(shot, round(x) + 1, round(y) + 1, 1140, 570)
@@ -102,6 +104,7 @@ def previewshows(page, x, y, colour, timeout=5.0):
 
 def clickpreview(page, x, y):
     """A click at (x, y) of the letter's page in the preview."""
+    page.evaluate("window.scrollTo(0, 0)")
     px, py, w, h = page.rect("#page")
     page.click(px + 1 + x, py + 1 + y)
 
@@ -259,6 +262,8 @@ for name, Browser in (("Chromium", chromium.Browser), ("Firefox", firefox.Browse
         most = largest(shown, linuxtop) if shown else 255
         off = sum(1 for y in range(570) for a, b in zip(shown.row(y), linuxtop.row(y)) if abs(a - b) > 1) \
             if most <= 2 else 0
+        if shown and not (most <= 2 and off <= 30):
+            shown.save(os.path.join(tempfile.gettempdir(), "yanmo-writer-preview-%s.png" % name))
         check(most <= 2 and off <= 30, "%s: the preview shows the letter's Linux program's page within two "
               "levels, %d channels beyond one (%d)" % (name, off, most))
 
