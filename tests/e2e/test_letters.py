@@ -246,4 +246,24 @@ status, read, files = letterof(edited("时空乱流！", "时空乱流100%！"))
 check(read["seals"][2]["hints"] == ["时空乱流100%！时间慢了8时41分", "时空乱流100%！时间慢了21时30分",
                                     "时空乱流100%！时间慢了19时52分"],
       "a %% in the hint stays a %%, and each trigger time has its own hint: %s" % read["seals"][2]["hints"])
+
+# What the page for writing letters asks on every change, one run for both:
+# preview answers as json does and writes the page that page writes, and
+# writes it for a broken letter too, which page refuses.
+parts = [write(name, text) for name, text in (("template.html", "<title>@TITLE@</title>\n@FILES@\n@PROGRAM@\n"
+                                                "@LICENCE@ @VERSION@ @ICON@\n"), ("program.js", "program();\n"),
+                                               ("licence.txt", "licence\n"))]
+good, out = write("good.txt", DEFAULT), os.path.join(scratch, "page.html")
+for text, refuses in ((DEFAULT, False), (edited("13:14 -> 20:53", "11:11 -> 20:53"), True)):
+    path = write("letter.txt", text)
+    r = tool("preview", path, *parts, "1.0.0", out)
+    with open(out, "rb") as f:
+        previewed = f.read()
+    os.unlink(out)
+    page = tool("page", path, *parts, "1.0.0", out)
+    check(r.returncode == (1 if refuses else 0) and json.loads(r.stdout) == json.loads(tool("json", path).stdout) and
+          (page.returncode == 1 and not os.path.exists(out) if refuses else open(out, "rb").read() == previewed) and
+          b"<title>\xe9\x9b\x81\xc2\xb7\xe9\x99\x8c</title>" in previewed,
+          "preview %s: json's answer, and the page %s" % ("a broken letter" if refuses else "the tree's letter",
+                                                          "page refuses" if refuses else "page writes, byte for byte"))
 finish()
