@@ -53,6 +53,9 @@ add_custom_command(OUTPUT ${writerfont}
   COMMAND ${PYTHON} ${PROJECT_SOURCE_DIR}/tools/writerchars.py writerchars.txt
   COMMAND ${NODE} $<TARGET_FILE:lettertool> cut ${webfontsource} 0 writerchars.txt ${writerfont}
   DEPENDS lettertool ${PROJECT_SOURCE_DIR}/tools/writerchars.py ${webfontsource} VERBATIM)
+# One target makes it for both pages, which would otherwise each make it,
+# at once, in a parallel build.
+add_custom_target(writerfont DEPENDS ${writerfont})
 
 # The fonts' licences, carried in the pages, saying what was changed.
 file(READ /usr/share/doc/fonts-wqy-microhei/copyright fontcopyright)
@@ -81,6 +84,7 @@ add_custom_command(OUTPUT ${page}
     $<TARGET_FILE:yanmo> ${licence} ${PROJECT_VERSION} ${page}
   DEPENDS yanmo lettertool ${writerfont} ${letter} ${template} ${licence} VERBATIM)
 add_custom_target(webpage ALL DEPENDS ${page})
+add_dependencies(webpage writerfont)
 
 # The page for writing letters: lettertool's script, and beside it what it
 # makes a letter's page of, and the tree's letter to begin with.
@@ -93,3 +97,4 @@ add_custom_command(OUTPUT ${writerpage}
   DEPENDS yanmo lettertool ${writerfont} ${writertemplate} ${template} ${licence} ${writerlicence}
     ${PROJECT_SOURCE_DIR}/letters/yanmo.txt VERBATIM)
 add_custom_target(writerpage ALL DEPENDS ${writerpage})
+add_dependencies(writerpage writerfont)
