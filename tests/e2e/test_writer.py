@@ -11,7 +11,7 @@ at its field in Chinese and then in English, with Download withheld until
 it is mended; Download's file byte for byte the letter's page the build
 makes (LETTERPAGE, which scripts/release ships), and that file opened alone
 and played at its own minutes; a reload that keeps the draft, and "new
-letter" that clears it.
+letter" that clears it. And the page put on a static web host.
 
     test_writer.py WRITER LETTERPAGE   (YANMO, XWIN, SOURCE, TTFRENDER, LETTER, LETTERTOOL,
                                         LETTERBUILD, FONTCONFIG_FILE in the environment)"""
@@ -356,4 +356,23 @@ for name, Browser in (("Chromium", chromium.Browser), ("Firefox", firefox.Browse
     finally:
         browser.close()
         shutil.rmtree(folder, ignore_errors=True)
+
+# Put on a static host, the page asks for nothing but itself.
+folder = tempfile.mkdtemp(prefix="yanmo-writer-served-")
+shutil.copy(WRITER, os.path.join(folder, "index.html"))
+server = chromium.Server(folder)
+browser = chromium.Browser()
+try:
+    page = browser.page(width=1280, height=1300)
+    page.goto(server.origin + "/")
+    ready = loaded(page)
+    typeinto(page, "f0", letter["title"])
+    check(ready and page.evaluate("read.values[0]") == letter["title"] and
+          [path for path, _ in server.served] == ["/index.html"],
+          "served from a static host, it reads and previews its letter, asking for nothing but itself: %s"
+          % server.served)
+finally:
+    browser.close()
+    server.close()
+    shutil.rmtree(folder, ignore_errors=True)
 finish()
