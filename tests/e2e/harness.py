@@ -393,6 +393,33 @@ def readletter(path):
             "parts": parts, "drawn": drawn}
 
 
+def letterlinuxpage(build, letter):
+    """The Linux program built for a letter (in build, as tests/CMakeLists.txt
+    builds it) at 04:00, when nothing of the tree's letters trembles: its
+    page once drawn."""
+    display = Display()
+    p = Program(display, cwd=os.path.join(build, "letter"), clock=Clock("2026-12-18 04:00:00"),
+                exe=os.path.join(build, letter["name"]))
+    try:
+        check(p.findwindow(), "the letter's Linux program opens its window")
+        return p.drawn()
+    finally:
+        p.kill()
+        display.close()
+
+
+# Before a browser page's own scripts: a Date the test sets with
+# __setclock(when), from the ISO time given (the pages' time zone is UTC).
+SETDATE = """  const RealDate = Date;
+  let offset = RealDate.parse("%s") - RealDate.now();
+  window.__setclock = when => { offset = RealDate.parse(when) - RealDate.now(); };
+  window.Date = class extends RealDate {
+    constructor(...a) { if (a.length) super(...a); else super(RealDate.now() + offset); }
+    static now() { return RealDate.now() + offset; }
+  };
+"""
+
+
 def linuxpages(scales):
     """The Linux program's page at 10:00, when nothing trembles, at each
     scale as a desktop set to it draws it: {scale: screenshot}."""

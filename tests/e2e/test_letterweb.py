@@ -23,8 +23,8 @@ import time
 from fontTools.ttLib import TTFont
 
 import browser as chromium
-from harness import (SOURCE, Clock, Display, Image, Program, check, crop, finish, largest, pictureon, readletter,
-                     ttfimage, canvaspixels, showing)
+from harness import (SETDATE, check, crop, finish, largest, letterlinuxpage, pictureon, readletter, ttfimage,
+                     canvaspixels, showing)
 
 
 PAGE, OTHER = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
@@ -36,15 +36,7 @@ assets = os.path.join(BUILD, "letter", "assets")
 
 # Before the page's own scripts: a Date the test sets (the page's time zone
 # is UTC), and a count of what the canvas was given.
-INSTRUMENT = """(() => {
-  const RealDate = Date;
-  let offset = RealDate.parse("%s") - RealDate.now();
-  window.__setclock = when => { offset = RealDate.parse(when) - RealDate.now(); };
-  window.Date = class extends RealDate {
-    constructor(...a) { if (a.length) super(...a); else super(RealDate.now() + offset); }
-    static now() { return RealDate.now() + offset; }
-  };
-  window.__puts = 0;
+INSTRUMENT = "(() => {\n" + SETDATE + """  window.__puts = 0;
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...a) { window.__puts++; return put.apply(this, a); };
 })();"""
@@ -109,15 +101,7 @@ cmap = set(map(chr, TTFont(io.BytesIO(files["wqy-microhei.ttf"])).getBestCmap())
 check(cmap == drawn, "the page's font holds exactly the %d characters the letter draws: %s" % (
     len(drawn), "".join(sorted(drawn)) if cmap == drawn else "more: %r, fewer: %r" % (cmap - drawn, drawn - cmap)))
 
-display = Display()
-p = Program(display, cwd=os.path.join(BUILD, "letter"), clock=Clock("2026-12-18 04:00:00"),
-            exe=os.path.join(BUILD, letter["name"]))
-try:
-    check(p.findwindow(), "the letter's Linux program opens its window")
-    linuxtop = p.drawn()
-finally:
-    p.kill()
-    display.close()
+linuxtop = letterlinuxpage(BUILD, letter)
 
 folder = tempfile.mkdtemp(prefix="yanmo-letterpage-")
 shutil.copy(PAGE, folder)

@@ -25,7 +25,7 @@ import time
 
 import browser as chromium
 import firefox
-from harness import (Clock, Display, Image, Program, check, crop, finish, largest, pictureon, readletter, ttfimage,
+from harness import (SETDATE, Image, check, crop, finish, largest, letterlinuxpage, pictureon, readletter, ttfimage,
                      wait)
 
 WRITER, LETTERPAGE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
@@ -179,18 +179,6 @@ def downloaded(folder, name, timeout=10.0):
         return f.read()
 
 
-# Before a played page's scripts: a Date the test sets (the time zone is UTC).
-CLOCK = """(() => {
-  const RealDate = Date;
-  let offset = RealDate.parse("%s") - RealDate.now();
-  window.__setclock = when => { offset = RealDate.parse(when) - RealDate.now(); };
-  window.Date = class extends RealDate {
-    constructor(...a) { if (a.length) super(...a); else super(RealDate.now() + offset); }
-    static now() { return RealDate.now() + offset; }
-  };
-})();"""
-
-
 def iso(t):
     return "2026-12-18T%s:00Z" % hhmm(t)
 
@@ -203,15 +191,7 @@ def canvasshows(page, x, y, colour, timeout=5.0):
     return wait(lambda: (lambda img: img if img.hexat(x, y) == colour else None)(shown()), timeout)
 
 
-display = Display()
-p = Program(display, cwd=os.path.join(BUILD, "letter"), clock=Clock("2026-12-18 04:00:00"),
-            exe=os.path.join(BUILD, letter["name"]))
-try:
-    check(p.findwindow(), "the letter's Linux program opens its window")
-    linuxtop = p.drawn()
-finally:
-    p.kill()
-    display.close()
+linuxtop = letterlinuxpage(BUILD, letter)
 
 seal = first["lines"][0]["seal"]
 hint = ttfimage(seal["hints"][0], 40, "FFE0E0", "FF0000")
@@ -339,7 +319,7 @@ for name, Browser in (("Chromium", chromium.Browser), ("Firefox", firefox.Browse
             path = os.path.join(alone, os.path.basename(LETTERPAGE))
             with open(path, "wb") as f:
                 f.write(got)
-            page = browser.page(before=CLOCK % iso(seal["triggers"][0]))
+            page = browser.page(before="(() => {\n" + SETDATE % iso(seal["triggers"][0]) + "})();")
             page.goto("file://" + path)
             canvasshows(page, 50, 60, "F4F4F4", 10)
             time.sleep(0.5)
