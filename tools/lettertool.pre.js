@@ -6,11 +6,14 @@
 if (typeof process == "object" && process.versions && process.versions.node) {
   Module.preRun = [() => {
     const fs = require("fs");
-    for (const top of fs.readdirSync("/"))
-      if (!["dev", "proc", "sys"].includes(top) && fs.statSync("/" + top).isDirectory()) {
-        if (!FS.analyzePath("/" + top).exists)
-          FS.mkdir("/" + top);
-        FS.mount(NODEFS, { root: "/" + top }, "/" + top);
+    // /dev stays the runtime's own, but for the machine's /dev/shm, where
+    // a build may stand (scripts/release --check puts one there).
+    const tops = fs.readdirSync("/").filter(top => !["dev", "proc", "sys"].includes(top)).map(top => "/" + top);
+    for (const dir of tops.concat(["/dev/shm"]))
+      if (fs.existsSync(dir) && fs.statSync(dir).isDirectory()) {
+        if (!FS.analyzePath(dir).exists)
+          FS.mkdir(dir);
+        FS.mount(NODEFS, { root: dir }, dir);
       }
     FS.chdir(process.cwd());
   }];
