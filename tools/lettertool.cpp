@@ -48,7 +48,7 @@ static const char *const webfont = "wqy-microhei.ttf";  /* where the web program
 
 static const char *fontfile;         /* --font: the font to check with */
 static std::string fontdata;         /* the font the letter is checked with, its bytes */
-static std::string fontname;         /* its file's name, for the refusals */
+static std::string checkfontname;    /* its file's name, for the refusals */
 static long fontface;
 
 static bool readfile(const std::string &path, std::string *data)
@@ -58,6 +58,17 @@ static bool readfile(const std::string &path, std::string *data)
     all << in.rdbuf();
     *data = all.str();
     return bool(in);
+}
+
+// A letter, no more of it than a letter may hold and a byte past that, so
+// that a file of any size is refused at once.
+static bool readletterfile(const std::string &path, std::string *text)
+{
+    std::ifstream in(path, std::ios::binary);
+    text->assign(maxletterbytes + 1, '\0');
+    in.read(&(*text)[0], maxletterbytes + 1);
+    text->resize(in.gcount());
+    return in || in.eof();
 }
 
 // Writes a file whole, and only if it changed, so that a build remakes
@@ -86,37 +97,27 @@ static std::string basename(const std::string &path)
 }
 
 // The font to check with, into fontdata: the one given, or fontconfig's
-// best for the family with every character of the letter; else its best
-// with every character that some font has, so that the check names those
-// none has.
+// best for the family, as the program finds it: the one with every
+// character of the letter, else the one with the most of them, so that
+// the check names those it lacks at their lines.
 static bool findcheckfont()
 {
     if (fontfile) {
-        fontname = basename(fontfile);
+        checkfontname = basename(fontfile);
         fontface = 0;
         return readfile(fontfile, &fontdata);
     }
 #ifdef __EMSCRIPTEN__
     return false;
 #else
-    static const char *const family = "Microsoft yahei";   /* as the program asks for it */
     size_t size;
     std::string file;
-    const void *data = findfont(family, letterchars(), &size, &fontface, &file);
-    if (!data) {
-        std::u32string some;
-        for (char32_t c : letterchars())
-            if (const void *one = findfont(family, std::u32string(1, c), &size, &fontface, &(file = ""))) {
-                some += c;
-                closefont(one, size);
-            }
-        data = findfont(family, some, &size, &fontface, &(file = ""));
-    }
+    const void *data = findfont("Microsoft yahei", letterchars(), &size, &fontface, &file);   /* as the program asks */
     if (!data)
         return false;
     fontdata.assign((const char *)data, size);
     closefont(data, size);
-    fontname = basename(file);
+    checkfontname = basename(file);
     return true;
 #endif
 }
@@ -126,13 +127,14 @@ static bool findcheckfont()
 static int checked(const std::string &path)
 {
     std::string text;
-    if (!readfile(path, &text))
+    if (!readletterfile(path, &text))
         return failed(path + ": " + strerror(errno));
     readletter(text, path);
     checkletter();
     if (lettershaped) {
         if (!findcheckfont())
-            return failed("no font to check " + path + " with: install fonts-wqy-microhei (scripts/setup)");
+            return failed("找不到用来检查 " + path + " 的字体：请安装 fonts-wqy-microhei（scripts/setup）\n"
+                          "lettertool: no font to check " + path + " with: install fonts-wqy-microhei (scripts/setup)");
         if (TTF_Init() < 0)
             return failed(std::string("cannot start SDL2_ttf: ") + TTF_GetError());
         TTF_Font *txt = TTF_OpenFontIndexRW(SDL_RWFromConstMem(fontdata.data(), (int)fontdata.size()), 1, txtsize,
@@ -140,8 +142,8 @@ static int checked(const std::string &path)
         TTF_Font *small = TTF_OpenFontIndexRW(SDL_RWFromConstMem(fontdata.data(), (int)fontdata.size()), 1,
                                               smalltxtsize, fontface);
         if (!txt || !small)
-            return failed("cannot open the font " + fontname + ": " + TTF_GetError());
-        fitletter(txt, small, fontname);
+            return failed("cannot open the font " + checkfontname + ": " + TTF_GetError());
+        fitletter(txt, small, checkfontname);
         TTF_CloseFont(small);
         TTF_CloseFont(txt);
         TTF_Quit();
@@ -200,7 +202,7 @@ static int build(const std::string &path, const std::string &out)
     if (status)
         return status;
     std::string text;
-    readfile(path, &text);
+    readletterfile(path, &text);
     mkdir(out.c_str(), 0777);
     mkdir((out + "/assets").c_str(), 0777);
     mkdir((out + "/icons").c_str(), 0777);
@@ -267,7 +269,7 @@ static std::string jsonof()
     for (int k = 0; k < nrefusals; k++)
         j += std::string(k ? ", " : "") + "{\"line\": " + std::to_string(refusedlines[k]) +
              ", \"zh\": " + jsonstring(refusedzh[k]) + ", \"en\": " + jsonstring(refuseden[k]) + "}";
-    return j + "]}";
+    return j + "], \"more\": " + std::to_string(nunsaid) + "}";
 }
 
 static int json(const std::string &path)
@@ -337,7 +339,7 @@ static int writepage(const std::string &path, const std::string &templ, const st
                      const std::string &licence, const std::string &version, const std::string &out)
 {
     std::string text, page, script, notice;
-    if (!readfile(path, &text) || !readfile(templ, &page) || !readfile(program, &script) ||
+    if (!readletterfile(path, &text) || !readfile(templ, &page) || !readfile(program, &script) ||
         !readfile(licence, &notice))
         return failed("cannot read " + path + ", " + templ + ", " + program + " or " + licence);
     if (closesscript(script) || closesscript(notice))
@@ -347,13 +349,13 @@ static int writepage(const std::string &path, const std::string &templ, const st
     static std::u32string cutchars;
     static std::string font, cutfrom;
     std::string why;
-    if (font.empty() || letterchars() != cutchars || fontname != cutfrom) {
+    if (font.empty() || letterchars() != cutchars || checkfontname != cutfrom) {
         cutchars = letterchars();
-        cutfrom = fontname;
+        cutfrom = checkfontname;
         font = cutfont(fontdata, unsigned(fontface), cutchars, &why);
     }
     if (font.empty())
-        return failed("cannot cut the font " + fontname + ": " + why);
+        return failed("cannot cut the font " + checkfontname + ": " + why);
     std::string files = "assets/letter.txt " + base64(text) + "\n";
     for (int k = 0; k < npictures(); k++)
         files += "assets/" + std::to_string(k + 1) + ".png " + base64(picture(pictureanswer(k))) + "\n";

@@ -40,12 +40,27 @@ int replyclockimg;
 int fieldlines[nfields];
 std::string fieldvalues[nfields];
 int lettershaped;
-int nrefusals;
+int nrefusals, nunsaid;
 int refusedlines[maxrefusals];
 std::string refusedzh[maxrefusals], refuseden[maxrefusals];
 
-// The keys, in the order a letter has them, and what each is called.
-static const char *const keys[] = {"title", "name", "heading", "line", "seal", "hint", "badge"};
+// The keys, in the order a letter has them, what the refusals call each,
+// and the most characters its value may hold: far more than any letter
+// that fits its page needs (a line of the window holds about 27), far
+// fewer than would cost time. A name becomes the names of files and
+// directories (NAME-1.0.0-win32-portable.exe, Program Files\NAME\assets),
+// each well within what every file system takes.
+/* key                                   title    name     heading  line      seal     hint     badge */
+static const char *const keys[]      = {"title", "name",  "heading", "line",  "seal",  "hint",  "badge"};
+static const char *const keyzh[]     = {"标题",  "名字",  "抬头",    "这一行", "封印", "提示", "解封的字样"};
+static const int keymost[]           = {100,     64,      200,       200,     100,     200,     200};
+static const int nkeys = 7;
+static_assert(sizeof keys / sizeof *keys == nkeys && sizeof keyzh / sizeof *keyzh == nkeys &&
+              sizeof keymost / sizeof *keymost == nkeys, "a column for every key");
+// The whole letter is refused past maxletterbytes (letters.h), a line of
+// the file, comments too, past this many characters.
+static const int maxrowchars = 1000;
+static const int quotedchars = 40;       /* a value quoted in a refusal, at most */
 static const char *const defaulthint = "时空乱流！时间慢了{h}时{m}分";
 static const char *const defaultbadge = "已解封";
 static const int replysealed = 2;        /* the reply's one sealed line: its third */
@@ -67,24 +82,43 @@ static int lastline;                     /* the file's last line, for what is mi
 
 // ---------------------------------------------------------------- refusing
 
+// A refusal past the first maxrefusals is counted, not said.
 static void refuse(int line, const std::string &zh, const std::string &en)
 {
-    if (nrefusals == maxrefusals)
+    if (nrefusals == maxrefusals) {
+        nunsaid++;
         return;
+    }
     refusedlines[nrefusals] = line;
     refusedzh[nrefusals] = zh;
     refuseden[nrefusals++] = en;
 }
 
-// What printf would print.
+// What printf would print, however long.
 static std::string said(const char *format, ...)
 {
-    char text[1024];
-    va_list args;
+    va_list args, again;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    va_copy(again, args);
+    int n = vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    std::string text(n > 0 ? n + 1 : 1, '\0');
+    vsnprintf(&text[0], text.size(), format, again);
+    va_end(again);
+    text.resize(n > 0 ? n : 0);
     return text;
+}
+
+// A value as a refusal quotes it: its first quotedchars characters, and
+// "…" where it goes on. The letter is UTF-8 by then: it is cut between
+// two characters.
+static std::string quoted(const std::string &value)
+{
+    size_t p = 0;
+    for (int n = 0; p < value.size() && n < quotedchars; n++)
+        for (p++; p < value.size() && (value[p] & 0xC0) == 0x80; p++) {
+        }
+    return p < value.size() ? value.substr(0, p) + "…" : value;
 }
 
 static std::string hhmm(int t)
@@ -119,6 +153,9 @@ std::string refusals()
                 next = refusedlines[k];
         }
     }
+    if (nunsaid)
+        all += said("%s: 还有 %d 处要改，这里没有列出\n%s: and %d more, not listed here\n", letterfile.c_str(), nunsaid,
+                    letterfile.c_str(), nunsaid);
     return all;
 }
 
@@ -190,6 +227,25 @@ static std::string utf8of(char32_t c)
         return {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
     return {char(0xF0 | c >> 18), char(0x80 | (c >> 12 & 0x3F)), char(0x80 | (c >> 6 & 0x3F)),
             char(0x80 | (c & 0x3F))};
+}
+
+// Characters that draw nothing: controls, spaces, zero-width and format
+// characters, variation selectors, fillers. A value of these alone is
+// empty to a reader.
+static const char32_t unseenranges[][2] = {
+    {0x0000, 0x0020}, {0x007F, 0x00A0}, {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C},
+    {0x115F, 0x1160}, {0x1680, 0x1680}, {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2000, 0x200F},
+    {0x2028, 0x202F}, {0x205F, 0x206F}, {0x3000, 0x3000}, {0x3164, 0x3164}, {0xFE00, 0xFE0F},
+    {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+    {0xE0000, 0xE0FFF},
+};
+
+static bool unseen(char32_t c)
+{
+    for (const char32_t *r : unseenranges)
+        if (c >= r[0] && c <= r[1])
+            return true;
+    return false;
 }
 
 static std::vector<std::string> words(const std::string &s)
@@ -264,8 +320,9 @@ static bool readseal(const std::string &value, int line, int k)
     for (size_t j = 0; j < before.size(); j++) {
         int t = timeof(before[j]);
         if (t < 0) {
-            refuse(line, said("“%s”不是一天里的时刻：写成 hh:mm，从 00:00 到 23:59", before[j].c_str()),
-                   said("\u201c%s\u201d is not a time of day: write hh:mm, from 00:00 to 23:59", before[j].c_str()));
+            refuse(line, said("“%s”不是一天里的时刻：写成 hh:mm，从 00:00 到 23:59", quoted(before[j]).c_str()),
+                   said("\u201c%s\u201d is not a time of day: write hh:mm, from 00:00 to 23:59",
+                        quoted(before[j]).c_str()));
             return false;
         }
         seals[k][j] = t;
@@ -279,6 +336,12 @@ static bool readseal(const std::string &value, int line, int k)
 static bool readitems(const std::string &text)
 {
     int headings = 0, lines[2] = {0, 0}, last = -1;   /* the line a seal may follow: its number, or -1 */
+    if (text.size() > size_t(maxletterbytes)) {
+        refuse(0, said("这封信太长了：一封信最多 %d KB（%d 个字节），这个文件超过了", maxletterbytes / 1024, maxletterbytes),
+               said("this letter is too long: a letter is at most %d KB (%d bytes), and this file is longer",
+                    maxletterbytes / 1024, maxletterbytes));
+        return false;
+    }
     lastline = std::max(1, int(std::count(text.begin(), text.end(), '\n')) + (text.empty() || text.back() != '\n'));
     size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;   /* some editors begin UTF-8 with a mark */
     for (int line = 1; at < text.size(); line++) {
@@ -288,13 +351,28 @@ static bool readitems(const std::string &text)
         std::string raw = text.substr(at, end - at);
         at = end + 1;
         char32_t c;
-        for (size_t p = 0, k; p < raw.size(); p += k)
+        int chars = 0;
+        for (size_t p = 0, k; p < raw.size(); p += k, chars++)
             if (!(k = utf8at(raw, p, &c))) {
                 int byte = (unsigned char)raw[p];
                 refuse(line, said("这一行不是 UTF-8 文字（字节 0x%02X）：请把信存成 UTF-8", byte),
                        said("this line is not UTF-8 text (byte 0x%02X): save the letter as UTF-8", byte));
                 return false;
             }
+        if (chars > maxrowchars) {
+            refuse(line, said("这一行太长了：文件的一行最多 %d 个字，这一行有 %d 个", maxrowchars, chars),
+                   said("this line is too long: a line of the file holds at most %d characters, and this one %d",
+                        maxrowchars, chars));
+            return false;
+        }
+        // A CR before the line's end: the file ends its lines with CR
+        // alone, and would read as one long line.
+        size_t cr = raw.find('\r');
+        if (cr != std::string::npos && cr + 1 < raw.size()) {
+            refuse(line, "这个文件用 CR 换行（老式苹果电脑的换行）：请把它存成用 LF 或 CR LF 换行的文件",
+                   "this file ends its lines with CR alone (as old Macs did): save it with LF or CR LF line ends");
+            return false;
+        }
         std::string item = trimmed(raw);
         if (item.empty() || item[0] == '#')
             continue;
@@ -302,21 +380,53 @@ static bool readitems(const std::string &text)
         while (keyend < item.size() && !spaceat(item, keyend))
             keyend++;
         std::string key = item.substr(0, keyend), value = trimmed(item.substr(keyend));
+        // What an editor may leave unseen where the key stands (a byte
+        // order mark, a NUL) is named, for the key would look right.
+        std::u32string keychars = decoded(key);
+        for (char32_t v : keychars)
+            if (unseen(v)) {
+                std::string shown;
+                for (char32_t w : keychars)
+                    shown += unseen(w) ? "" : utf8of(w);
+                refuse(line, said("词“%s”里藏着一个看不见的字符（U+%04X%s）：删掉它", quoted(shown).c_str(), unsigned(v),
+                                  v == 0xFEFF ? "，字节顺序标记 BOM" : v == 0 ? "，NUL" : ""),
+                       said("the key \u201c%s\u201d holds a character that cannot be seen (U+%04X%s): delete it",
+                            quoted(shown).c_str(), unsigned(v), v == 0xFEFF ? ", a byte order mark" : v == 0 ? ", NUL" : ""));
+                return false;
+            }
         int kind = 0;
-        while (kind < 7 && key != keys[kind])
+        while (kind < nkeys && key != keys[kind])
             kind++;
-        if (kind == 7) {
-            refuse(line, said("不认识的词“%s”：信的每一行以 title、name、heading、line、seal、hint 或 badge 开头", key.c_str()),
+        if (kind == nkeys) {
+            refuse(line, said("不认识的词“%s”：信的每一行以 title、name、heading、line、seal、hint 或 badge 开头",
+                              quoted(key).c_str()),
                    said("unknown key \u201c%s\u201d: a line of the letter begins with one of title, name, heading, "
-                        "line, seal, hint, badge", key.c_str()));
+                        "line, seal, hint, badge", quoted(key).c_str()));
             return false;
         }
-        if (value.empty()) {
-            refuse(line, said("“%s”后面没有内容：把它写在同一行，词的后面", key.c_str()),
-                   said("\u201c%s\u201d has no value: write it after the key, on the same line", key.c_str()));
+        std::u32string valuechars = decoded(value);
+        char32_t hidden = 0;
+        bool seen = false;
+        for (char32_t v : valuechars)
+            if (unseen(v))
+                hidden = hidden ? hidden : v;
+            else
+                seen = true;
+        if (!seen) {
+            std::string zh = hidden ? said("（只有看不见的字符，比如 U+%04X）", unsigned(hidden)) : "";
+            std::string en = hidden ? said(" (only characters that cannot be seen, such as U+%04X)", unsigned(hidden)) : "";
+            refuse(line, said("“%s”后面没有内容%s：把它写在同一行，词的后面", key.c_str(), zh.c_str()),
+                   said("\u201c%s\u201d has no value%s: write it after the key, on the same line", key.c_str(),
+                        en.c_str()));
             return false;
         }
-        for (char32_t v : decoded(value))
+        if (int(valuechars.size()) > keymost[kind]) {
+            refuse(line, said("%s太长了：最多 %d 个字，这里有 %d 个", keyzh[kind], keymost[kind], int(valuechars.size())),
+                   said("the %s is too long: it holds at most %d characters, and this one %d", keys[kind],
+                        keymost[kind], int(valuechars.size())));
+            return false;
+        }
+        for (char32_t v : valuechars)
             if (v < 32 || (v >= 0x7F && v < 0xA0)) {
                 refuse(line, said("“%s”里有一个看不见的控制字符（U+%04X）：删掉它", key.c_str(), unsigned(v)),
                        said("the %s holds a control character (U+%04X): delete it", key.c_str(), unsigned(v)));
@@ -358,8 +468,10 @@ static bool readitems(const std::string &text)
             }
             int part = headings - 1;
             if (lines[part] == 6) {
-                refuse(line, said("%s的第七行：它只有六行", part == 0 ? "来信" : "回信"),
-                       said("a seventh line in the %s: it has six", part == 0 ? "letter" : "reply"));
+                refuse(line, said("%s的第七行：它只有六行%s", part == 0 ? "来信" : "回信",
+                                  part == 0 ? "（回信的 heading 是不是漏了？）" : ""),
+                       said("a seventh line in the %s: it has six%s", part == 0 ? "letter" : "reply",
+                            part == 0 ? " (is the reply's heading missing?)" : ""));
                 return false;
             }
             last = 6 * part + lines[part]++;
@@ -429,10 +541,10 @@ static void checkwords()
     if (!plain)
         refuse(fieldlines[namefield],
                said("名字“%s”只能用小写英文字母、数字和 -，至少两个，不能以 - 开头：下载的文件、安装的程序和软件包都用它命名",
-                    name.c_str()),
+                    quoted(name).c_str()),
                said("the name \u201c%s\u201d may hold only lower-case ASCII letters, digits and -, at least two of "
                     "them and not beginning with -: the downloads, the installed program and its package are "
-                    "named with it", name.c_str()));
+                    "named with it", quoted(name).c_str()));
     for (char c : lettertitle)
         if (strchr(titlebanned, c)) {
             refuse(fieldlines[titlefield], said("标题里不能有“%c”：安装程序、桌面快捷方式和网页会把它当成别的意思", c),
@@ -442,28 +554,28 @@ static void checkwords()
         }
     if (!fieldlines[hintfield])
         return;
+    // One pass: {h} and {m} counted, and the first other brace, with what
+    // follows it to its closing brace.
     const std::string &hint = hinttemplate;
-    for (const char *field : {"{h}", "{m}"}) {
-        int count = 0;
-        for (size_t p = hint.find(field); p != std::string::npos; p = hint.find(field, p + 3))
-            count++;
-        bool hours = field[1] == 'h';
-        if (count != 1)
-            refuse(fieldlines[hintfield], said("提示里要有一个 %s，放%s的地方（现在有 %d 个）", field, hours ? "小时" : "分钟", count),
-                   said("the hint must hold %s once, where the %s of the offset go (it holds it %d times)", field,
-                        hours ? "hours" : "minutes", count));
-    }
-    std::string other = hint;
-    for (const char *field : {"{h}", "{m}"})
-        for (size_t p; (p = other.find(field)) != std::string::npos;)
-            other.erase(p, 3);
-    size_t open = other.find_first_of("{}");
-    if (open != std::string::npos) {
-        size_t close = other[open] == '{' ? other.find('}', open) : open;
-        std::string odd = other.substr(open, close == std::string::npos ? std::string::npos : close - open + 1);
-        refuse(fieldlines[hintfield], said("提示里有“%s”：只有 {h} 和 {m} 可以写在花括号里", odd.c_str()),
-               said("the hint holds \u201c%s\u201d: only {h} and {m} may stand in braces", odd.c_str()));
-    }
+    int counts[2] = {0, 0};
+    std::string odd;
+    for (size_t p = 0; p < hint.size(); p++)
+        if (hint.compare(p, 3, "{h}") == 0 || hint.compare(p, 3, "{m}") == 0) {
+            counts[hint[p + 1] == 'm']++;
+            p += 2;
+        } else if ((hint[p] == '{' || hint[p] == '}') && odd.empty()) {
+            size_t close = hint[p] == '{' ? hint.find('}', p) : p;
+            odd = hint.substr(p, close == std::string::npos ? std::string::npos : close - p + 1);
+        }
+    for (int k = 0; k < 2; k++)
+        if (counts[k] != 1)
+            refuse(fieldlines[hintfield],
+                   said("提示里要有一个 %s，放%s的地方（现在有 %d 个）", k ? "{m}" : "{h}", k ? "分钟" : "小时", counts[k]),
+                   said("the hint must hold %s once, where the %s of the offset go (it holds it %d times)",
+                        k ? "{m}" : "{h}", k ? "minutes" : "hours", counts[k]));
+    if (!odd.empty())
+        refuse(fieldlines[hintfield], said("提示里有“%s”：只有 {h} 和 {m} 可以写在花括号里", quoted(odd).c_str()),
+               said("the hint holds \u201c%s\u201d: only {h} and {m} may stand in braces", quoted(odd).c_str()));
 }
 
 // No time of day belongs to two lines, and no answer is a trigger time:
@@ -532,7 +644,7 @@ int readletter(const std::string &text, const std::string &file)
     }
     std::fill(fieldlines, fieldlines + nfields, 0);
     std::fill(fieldvalues, fieldvalues + nfields, "");
-    nrefusals = 0;
+    nrefusals = nunsaid = 0;
     hinttemplate = defaulthint;
     oktext = defaultbadge;
     lettershaped = readitems(text);
@@ -557,11 +669,14 @@ int checkletter()
 // minutes in them (plain numbers, no leading zeros).
 std::string hinttext(const int offset[2])
 {
-    std::string text = hinttemplate;
-    for (size_t p; (p = text.find("{h}")) != std::string::npos;)
-        text.replace(p, 3, said("%d", offset[0]));
-    for (size_t p; (p = text.find("{m}")) != std::string::npos;)
-        text.replace(p, 3, said("%d", offset[1]));
+    std::string text;
+    for (size_t p = 0; p < hinttemplate.size(); p++)
+        if (hinttemplate.compare(p, 3, "{h}") == 0 || hinttemplate.compare(p, 3, "{m}") == 0) {
+            text += std::to_string(offset[hinttemplate[p + 1] == 'm']);
+            p += 2;
+        } else {
+            text += hinttemplate[p];
+        }
     return text;
 }
 
@@ -615,15 +730,27 @@ static void listdrawn()
     adddrawn(oktext, txtsize, fieldlines[badgefield] ? fieldlines[badgefield] : 1, hintx, clockx, badge);
 }
 
-std::u32string letterchars()
+// Each character the program draws, once, in the order it first comes;
+// firsts, if given, gets the drawn text each first comes in.
+static std::u32string drawnchars(std::vector<int> *firsts)
 {
     listdrawn();
     std::u32string chars;
+    std::vector<bool> seen(0x110000);
     for (int k = 0; k < ndrawntexts; k++)
         for (char32_t c : decoded(drawntexts[k]))
-            if (chars.find(c) == std::u32string::npos)
+            if (!seen[c]) {
+                seen[c] = true;
                 chars += c;
+                if (firsts)
+                    firsts->push_back(k);
+            }
     return chars;
+}
+
+std::u32string letterchars()
+{
+    return drawnchars(nullptr);
 }
 
 // ---------------------------------------------------------------- fitting
@@ -645,20 +772,26 @@ int fitletter(TTF_Font *txt, TTF_Font *small, const std::string &fontname)
     int before = nrefusals;
     if (!lettershaped)
         return 0;
-    listdrawn();
-    std::u32string seen;
-    for (int k = 0; k < ndrawntexts; k++)
-        for (char32_t c : decoded(drawntexts[k]))
-            if (seen.find(c) == std::u32string::npos) {
-                seen += c;
-                if (TTF_GlyphIsProvided32(txt, c))
-                    continue;
-                std::string ch = utf8of(c);
-                refuse(drawnlines[k], said("字体里没有“%s”这个字（U+%04X）：换一个字，或者删掉它（字体：%s）", ch.c_str(),
-                                           unsigned(c), fontname.c_str()),
-                       said("the font has no \u201c%s\u201d (U+%04X): use another character, or leave it out "
-                            "(font: %s)", ch.c_str(), unsigned(c), fontname.c_str()));
-            }
+    std::vector<int> firsts;
+    std::u32string chars = drawnchars(&firsts);
+    for (size_t n = 0; n < chars.size(); n++) {
+        char32_t c = chars[n];
+        if (TTF_GlyphIsProvided32(txt, c))
+            continue;
+        // One that cannot be seen is named by its number alone: quoted, a
+        // direction mark would turn the message round.
+        std::string ch = utf8of(c);
+        if (unseen(c))
+            refuse(drawnlines[firsts[n]], said("字体里没有 U+%04X 这个看不见的字符：删掉它（字体：%s）", unsigned(c),
+                                               fontname.c_str()),
+                   said("the font has no U+%04X, a character that cannot be seen: delete it (font: %s)", unsigned(c),
+                        fontname.c_str()));
+        else
+            refuse(drawnlines[firsts[n]], said("字体里没有“%s”这个字（U+%04X）：换一个字，或者删掉它（字体：%s）",
+                                               ch.c_str(), unsigned(c), fontname.c_str()),
+                   said("the font has no \u201c%s\u201d (U+%04X): use another character, or leave it out (font: %s)",
+                        ch.c_str(), unsigned(c), fontname.c_str()));
+    }
     if (nrefusals > before)
         return nrefusals - before;
     int widths[ndrawn], widesthint = -1;
@@ -669,18 +802,23 @@ int fitletter(TTF_Font *txt, TTF_Font *small, const std::string &fontname)
     }
     for (int k = 0; k < ndrawntexts; k++) {
         int kind = drawnkinds[k], x = drawnx[k], limit = drawnlimits[k], w = widths[k];
+        const char *const *say = drawnwords[kind];
+        if (w <= 0 && (kind != hint || k == widesthint)) {   /* SDL2_ttf would not render it */
+            refuse(drawnlines[k], said("%s画出来什么也看不见：写上看得见的字", say[0]),
+                   said("%s draws nothing that can be seen: write something visible", say[1]));
+            continue;
+        }
         if (x + w <= limit || (kind == hint && k != widesthint))   /* of the hints, the widest says it */
             continue;
         // In characters of this text's own average width, as a writer counts.
         int n = int(decoded(drawntexts[k]).size());
-        int fit = (limit - x) * n / w, over = std::max(1, n - fit);
-        const char *const *say = drawnwords[kind];
+        int fit = int(std::min<long long>(n, (long long)(limit - x) * n / w)), over = std::max(1, n - fit);
         std::string itzh = say[0], iten = say[1];
         if (kind == hint) {
             int whose = drawnwhose[k];
-            itzh = said("提示在%s旁边最长，“%s”", wherezh(whose / 6, whose % 6).c_str(), drawntexts[k].c_str());
+            itzh = said("提示在%s旁边最长，“%s”", wherezh(whose / 6, whose % 6).c_str(), quoted(drawntexts[k]).c_str());
             iten = said("the hint, at its longest beside %s, \u201c%s\u201d,", whereen(whose / 6, whose % 6).c_str(),
-                        drawntexts[k].c_str());
+                        quoted(drawntexts[k]).c_str());
         }
         refuse(drawnlines[k],
                said("%s长了 %d 个字，%s大约放得下 %d 个字（它写到 x = %d，超过 x = %d）", itzh.c_str(), over, say[2], fit,

@@ -37,8 +37,9 @@ extern std::string fieldvalues[nfields];   // each item's value as written
 extern int lettershaped;                // 1: its shape is whole, and the tables above are filled
 // What is wrong with it, each at its line (0: the whole file), in Chinese and in English:
 // readletter() says what breaks its shape, checkletter() and fitletter() the rest.
-const int maxrefusals = 64;             // more are not said
-extern int nrefusals;
+const int maxletterbytes = 65536;       // a longer letter is refused at once: read no more than one byte past it
+const int maxrefusals = 32;             // more are counted, not said
+extern int nrefusals, nunsaid;
 extern int refusedlines[maxrefusals];
 extern std::string refusedzh[maxrefusals], refuseden[maxrefusals];
 int readletter(const std::string &text, const std::string &file);

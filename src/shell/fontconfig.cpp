@@ -13,7 +13,9 @@ namespace yanmo {
 // The best match for the family among the fonts that have every character
 // asked for, mapped into memory; its file and face index (a .ttc holds
 // several faces) come back too. fc-match alone would answer a Latin font
-// for a missing family, and the text would come out as boxes.
+// for a missing family, and the text would come out as boxes. Where no
+// font has them all, the one that has the most of them: the characters it
+// lacks are then the letter's to mend (fitletter() says where they stand).
 const void *findfont(const char *family, const std::u32string &chars, size_t *size,
                      long *index, std::string *found)
 {
@@ -30,13 +32,16 @@ const void *findfont(const char *family, const std::u32string &chars, size_t *si
     FcDefaultSubstitute(pattern);
     FcResult result;
     FcFontSet *fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-    for (int i = 0; fonts && i < fonts->nfont && found->empty(); i++) {
+    FcChar32 most = 0, all = FcCharSetCount(need);
+    for (int i = 0; fonts && i < fonts->nfont && (found->empty() || most < all); i++) {
         FcCharSet *has;
         FcChar8 *file;
         int face;
+        FcChar32 n;
         if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch &&
-            FcCharSetIsSubset(need, has) &&
+            ((n = FcCharSetIntersectCount(need, has)) > most || found->empty()) &&
             FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
+            most = n;
             *found = (const char *)file;
             *index = FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &face) == FcResultMatch
                          ? face : 0;

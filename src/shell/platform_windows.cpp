@@ -95,11 +95,12 @@ static long faceindex(HDC dc, const unsigned char *ttc, DWORD size)
 }
 
 // The font GDI gives for the family with a Chinese character set, read into
-// memory (the whole collection where it is one, with the face's index), if
-// it has every character asked for: GDI quietly answers a missing family
-// with a Latin font, whose text would come out as boxes.
-const void *findfont(const char *family, const std::u32string &chars, size_t *size,
-                     long *index, std::string *found)
+// memory (the whole collection where it is one, with the face's index).
+// GDI quietly answers a missing family with another font, a Latin one
+// where no Chinese font is installed: the shell tells it by the letter's
+// Chinese characters, and fitletter() names any other it lacks.
+const void *findfont(const char *family, const std::u32string &, size_t *size, long *index,
+                     std::string *found)
 {
     LOGFONTW want = {};
     want.lfHeight = -40;
@@ -109,34 +110,25 @@ const void *findfont(const char *family, const std::u32string &chars, size_t *si
     HFONT font = CreateFontIndirectW(&want);
     HGDIOBJ old = SelectObject(dc, font);
 
-    std::wstring text(chars.begin(), chars.end());
-    std::vector<WORD> glyphs(text.size());
-    bool covers = GetGlyphIndicesW(dc, text.c_str(), int(text.size()), glyphs.data(),
-                                   GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR;
-    for (WORD g : glyphs)
-        covers = covers && g != 0xFFFF;
-
     unsigned char *data = nullptr;
-    if (covers) {
-        wchar_t face[LF_FACESIZE];
-        char utf8[4 * LF_FACESIZE];
-        GetTextFaceW(dc, LF_FACESIZE, face);
-        WideCharToMultiByte(CP_UTF8, 0, face, -1, utf8, sizeof utf8, nullptr, nullptr);
-        *found = utf8;
-        DWORD table = tag("ttcf");
-        DWORD n = GetFontData(dc, table, 0, nullptr, 0);
-        if (n == GDI_ERROR) {
-            table = 0;
-            n = GetFontData(dc, table, 0, nullptr, 0);
-        }
-        if (n != GDI_ERROR && n > 0 && (data = (unsigned char *)malloc(n))) {
-            if (GetFontData(dc, table, 0, data, n) == n) {
-                *size = n;
-                *index = table ? faceindex(dc, data, n) : 0;
-            } else {
-                free(data);
-                data = nullptr;
-            }
+    wchar_t face[LF_FACESIZE];
+    char utf8[4 * LF_FACESIZE];
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    WideCharToMultiByte(CP_UTF8, 0, face, -1, utf8, sizeof utf8, nullptr, nullptr);
+    *found = utf8;
+    DWORD table = tag("ttcf");
+    DWORD n = GetFontData(dc, table, 0, nullptr, 0);
+    if (n == GDI_ERROR) {
+        table = 0;
+        n = GetFontData(dc, table, 0, nullptr, 0);
+    }
+    if (n != GDI_ERROR && n > 0 && (data = (unsigned char *)malloc(n))) {
+        if (GetFontData(dc, table, 0, data, n) == n) {
+            *size = n;
+            *index = table ? faceindex(dc, data, n) : 0;
+        } else {
+            free(data);
+            data = nullptr;
         }
     }
     SelectObject(dc, old);

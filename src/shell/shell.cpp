@@ -23,6 +23,7 @@ SDL_Window *window;
 SDL_Surface *screen;
 Uint64 clock;
 TTF_Font *txtfnt, *smalltxtfnt;
+std::string fontname;
 SDL_Surface *icon;
 double scale = 1;
 
@@ -93,23 +94,42 @@ static SDL_Surface *loadfile(const char *path)
     return img;
 }
 
-// The letter, read and checked as the build checked it (a letter it
-// accepted is read whole); one changed since is refused at its first fault.
+// The letter refused, in the words lettertool check has for it: each
+// refusal in Chinese, then each in English, the first few of them.
+[[noreturn]] static void refuseletter()
+{
+    static const int shown = 5;
+    std::string all = refusals(), zh, en;
+    size_t at = 0;
+    for (int n = 0; n < 2 * SDL_min(nrefusals, shown); n++) {
+        size_t end = all.find('\n', at);
+        (n % 2 ? en : zh) += (n < 2 ? "" : "\n") + all.substr(at, end - at);
+        at = end + 1;
+    }
+    if (nrefusals + nunsaid > shown) {
+        zh += "\n……还有 " + std::to_string(nrefusals + nunsaid - shown) + " 处";
+        en += "\n… and " + std::to_string(nrefusals + nunsaid - shown) + " more";
+    }
+    die("信有错：" + zh, "the letter is wrong: " + en, nullptr);
+}
+
+// The letter, read and checked as the build checks it: a letter the build
+// accepted is read whole; one changed since, or damaged, is refused. No
+// more than a letter may hold is read.
 static void readletterfile()
 {
     std::string file = nativepath(letterpath), path = source_path(file), text;
     FILE *in = fopen(file.c_str(), "rb");
     char chunk[4096];
-    for (size_t n; in && (n = fread(chunk, 1, sizeof chunk, in)) > 0;)
+    for (size_t n; in && text.size() <= size_t(maxletterbytes) && (n = fread(chunk, 1, sizeof chunk, in)) > 0;)
         text.append(chunk, n);
     if (!in || ferror(in))
         die("无法读取信 " + path, "cannot read the letter " + path, strerror(errno));
     fclose(in);
-    if (readletter(text, path) == 0)
-        return;
-    std::string first = refusals();
-    size_t zh = first.find('\n'), en = first.find('\n', zh + 1);
-    die("信有错：" + first.substr(0, zh), "the letter is wrong: " + first.substr(zh + 1, en - zh - 1), nullptr);
+    readletter(text, path);
+    checkletter();
+    if (nrefusals)
+        refuseletter();
 }
 
 void setup()
@@ -148,6 +168,11 @@ void setup()
     if (TTF_Init() < 0)
         die("无法启动文字渲染", "cannot start the text renderer", TTF_GetError());
     scale = displayscale();
+    // The letter measured with the font that will draw it, before a window
+    // opens for a page that cannot be drawn.
+    openfonts(letterchars());
+    if (fitletter(txtfnt, smalltxtfnt, fontname))
+        refuseletter();
     window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               todevice(2 * SCREEN_SIZE), todevice(SCREEN_SIZE), 0);
     if (!window)
@@ -156,10 +181,16 @@ void setup()
     if (!screen)
         die("无法在窗口里绘图", "cannot draw in the window", SDL_GetError());
     clock = SDL_GetPerformanceCounter();
-    openfonts(letterchars());
     SDL_SetWindowTitle(window, lettertitle.c_str());
     icon = loadfile(iconpath);
     SDL_SetWindowIcon(window, icon);
+}
+
+[[noreturn]] static void nofont()
+{
+    die(std::string("没有一个已安装的字体含有程序的汉字：既没有“") + fontfamily + "”，也没有能代替它的字体",
+        std::string("no installed font has the program's Chinese characters: neither \"") + fontfamily +
+            "\" nor any font that could stand in for it", nullptr);
 }
 
 static TTF_Font *openfont(const std::string &file, long index, int size)
@@ -170,24 +201,35 @@ static TTF_Font *openfont(const std::string &file, long index, int size)
     return font;
 }
 
-// Every size comes from one reading of the one font file that has every
-// character the program draws: the two sizes of the page, and the two at
-// the screen's scale that its texts are drawn in.
+// Every size comes from one reading of the one font file that has the
+// characters the program draws: the two sizes of the page, and the two at
+// the screen's scale that its texts are drawn in. A font with none of the
+// letter's Chinese characters is no font for it (where no installed font
+// has them, the best is a Latin one); one that lacks a few, the letter
+// must do without (fitletter() says where they stand).
 void openfonts(const std::u32string &chars)
 {
     long index;
     std::string file;
     fontdata = findfont(fontfamily, chars, &fontsize, &index, &file);
     if (!fontdata && file.empty())
-        die(std::string("没有一个已安装的字体含有程序的汉字：既没有“") + fontfamily + "”，也没有能代替它的字体",
-            std::string("no installed font has the program's Chinese characters: neither \"") +
-                fontfamily + "\" nor any font that could stand in for it", nullptr);
+        nofont();
     if (!fontdata)
         die("无法读取字体文件 " + file, "cannot read the font file " + file, nullptr);
     txtfnt = openfont(file, index, txtsize);
+    bool chinese = false, drawn = false;
+    for (char32_t c : chars)
+        if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF)) {
+            chinese = true;
+            drawn = drawn || TTF_GlyphIsProvided32(txtfnt, c);
+        }
+    if (chinese && !drawn)
+        nofont();
     smalltxtfnt = openfont(file, index, smalltxtsize);
     scaledtxtfnt = openfont(file, index, todevice(txtsize));
     scaledsmalltxtfnt = openfont(file, index, todevice(smalltxtsize));
+    size_t slash = file.find_last_of("/\\");
+    fontname = slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
 // A coordinate at 100 % in device pixels: to the nearest, halves up, above

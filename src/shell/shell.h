@@ -21,6 +21,7 @@ extern SDL_Surface *screen;       // the window's surface: every frame is drawn 
 extern Uint64 clock;              // performance counter at the previous frame's wait
 extern TTF_Font *txtfnt;          // "Microsoft yahei" 40: letter lines, hints, badge
 extern TTF_Font *smalltxtfnt;     // "Microsoft yahei" 36: the two headings
+extern std::string fontname;      // the file they come from, without its directory
 extern SDL_Surface *icon;
 extern double scale;              // device pixels to a window pixel at 100 %: 1, 1.25, 1.5, 2 …
 

@@ -73,6 +73,16 @@ def nofonts(d):
         f.write('<?xml version="1.0"?>\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n' % d)
 
 
+def alsodejavu(damage):
+    """A letter damaged so, on a machine with DejaVu beside WenQuanYi Micro Hei."""
+    def both(d):
+        damage(d)
+        with open(os.path.join(d, "fonts.conf"), "w") as f:
+            f.write('<?xml version="1.0"?>\n<fontconfig><dir>/usr/share/fonts/truetype/wqy</dir>'
+                    '<dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>%s</cachedir></fontconfig>\n' % d)
+    return both
+
+
 # The message says what is wrong in Chinese, then in English, each line
 # naming it: the file (and the line of a letter), or what is missing.
 LOAD = "无法载入图片 %s/assets/%s", "cannot load %s/assets/%s"
@@ -89,7 +99,22 @@ ROWS = ([("missing letter.txt", missing("letter.txt"), {}, READ, "letter.txt"),
          ("letter.txt not a letter", notanimage("letter.txt"), {}, (WRONG[0] + "1: 不认识的词", WRONG[1] + "1: unknown key"),
           "letter.txt"),
          ("letter.txt: the reply cut short", edited("line     让我们一起期待下一次相逢。\n", ""), {},
-          (WRONG[0] + "25: 回信只有 5 行", WRONG[1] + "25: the reply has 5 lines"), "letter.txt")] +
+          (WRONG[0] + "25: 回信只有 5 行", WRONG[1] + "25: the reply has 5 lines"), "letter.txt"),
+         # What lettertool check refuses beyond the letter's shape, the
+         # program refuses too, in its words, before it takes any room.
+         ("letter.txt: a 1 MB hint", edited("{h}时{m}分", "{h}" * 349525 + "{m}"), {},
+          (WRONG[0] + " 这封信太长了", WRONG[1] + " this letter is too long"), "letter.txt"),
+         ("letter.txt: a 1 MB sealed line", edited("我还是单身，", "单" * 349525), {},
+          (WRONG[0] + " 这封信太长了", WRONG[1] + " this letter is too long"), "letter.txt"),
+         ("letter.txt: a line too long", edited("我还是单身，", "我还是单身，我还是单身，"), {},
+          (WRONG[0] + "5: 这一行长了 1 个字", WRONG[1] + "5: this line is 1 character too long"), "letter.txt"),
+         ("letter.txt: a time of two lines", edited("13:14 -> 20:53", "11:11 -> 20:53"), {},
+          (WRONG[0] + "8: 11:11 既是来信第二行颤动的时刻", WRONG[1] + "8: 11:11 is a trigger time"), "letter.txt"),
+         ("letter.txt: a line of U+200B", edited("我还是单身，", "\u200b"), {},
+          (WRONG[0] + "5: “line”后面没有内容", WRONG[1] + "5: \u201cline\u201d has no value"), "letter.txt"),
+         ("letter.txt: U+202E, with DejaVu", alsodejavu(edited("我还是单身，", "我还是单身\u202e，")),
+          {"FONTCONFIG_FILE": "fonts.conf"},
+          (WRONG[0] + "5: 字体里没有 U+202E", WRONG[1] + "5: the font has no U+202E"), "letter.txt")] +
         [("missing " + n, missing(n), {}, LOAD, n) for n in FILES] +
         [("truncated " + n, truncated(n), {}, LOAD, n) for n in FILES] +
         [("not an image: " + n, notanimage(n), {}, LOAD, n) for n in FILES] +

@@ -19,6 +19,7 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 
 from harness import SOURCE, check, finish
@@ -154,6 +155,76 @@ ROWS = [
     ("a badge under the clock picture", edited("badge    已解封", "badge    已经解开封印"),       26,
      "解封的字样长了 3 个字，时钟图前面大约放得下 3 个字（它写到 x = 710，超过 x = 620）",
      "the badge is 3 characters too long for the room before the clock picture: about 3 fit (it ends at x = 710"),
+    ("the reply's heading left out", edited("heading  砚舟回信：\n", ""),                        17,
+     "来信的第七行：它只有六行（回信的 heading 是不是漏了？）", "a seventh line in the letter: it has six (is the reply's"),
+    ("the reply left out",         DEFAULT[:DEFAULT.index("heading  砚舟回信：")],               16,
+     "信需要两个 heading，来信的和回信的，各带六行", "the letter needs two headings"),
+    # A letter is input from anyone: past its bounds it is refused at once,
+    # and what it quotes is cut whole.
+    ("a 1 MB hint",                edited("{h}时{m}分", "{h}" * 349525 + "{m}"),                None,
+     "这封信太长了：一封信最多 64 KB（65536 个字节）", "this letter is too long: a letter is at most 64 KB (65536 bytes)"),
+    ("a 1 MB sealed line",         edited("我还是单身，", "单" * 349525),                         None, "这封信太长了",
+     "this letter is too long"),
+    ("a 2 MB reply line",          edited("我也爱着你。", "a" * 1970200),                          None, "这封信太长了",
+     "this letter is too long"),
+    ("a name of 10,000 characters", edited("name     yanmo", "name     " + "a" * 10000),          3,
+     "这一行太长了：文件的一行最多 1000 个字，这一行有 10009 个",
+     "this line is too long: a line of the file holds at most 1000 characters, and this one 10009"),
+    ("a key of 503 é",             edited("badge    已解封", "é" * 503 + " 已解封"),              26,
+     "不认识的词“" + "é" * 40 + "…”", "unknown key \u201c" + "é" * 40 + "…\u201d"),
+    ("a reply line of 200 W",      edited("我也爱着你。", "W" * 200),                            19,
+     "这一行长了 169 个字，窗口里大约放得下 31 个字", "this line is 169 characters too long for the window: about 31 fit"),
+    ("a line of U+200B",           edited("我还是单身，", "\u200b\u200b"),                      5,
+     "“line”后面没有内容（只有看不见的字符，比如 U+200B）", "\u201cline\u201d has no value (only characters that cannot be "
+     "seen, such as U+200B)"),
+    ("a line of U+FEFF",           edited("我还是单身，", "\ufeff"),                             5,
+     "“line”后面没有内容（只有看不见的字符，比如 U+FEFF）", "\u201cline\u201d has no value"),
+    ("a heading of U+200B",        edited("萤萤来信：", "\u200b"),                              4,
+     "“heading”后面没有内容（只有看不见的字符", "\u201cheading\u201d has no value"),
+    ("a badge of U+2060 and U+3000", edited("badge    已解封", "badge    \u2060\u3000\u2060"),   26,
+     "“badge”后面没有内容（只有看不见的字符，比如 U+2060）", "\u201cbadge\u201d has no value"),
+    ("a hint with {{h}m}",         edited("{h}时{m}分", "{{h}m}时{m}分"),                        25,
+     "提示里有“{{h}”：只有 {h} 和 {m} 可以写在花括号里", "the hint holds \u201c{{h}\u201d"),
+    ("a byte order mark in a key", edited("line     我还是单身，", "\ufeffline     我还是单身，"),  5,
+     "词“line”里藏着一个看不见的字符（U+FEFF，字节顺序标记 BOM）：删掉它",
+     "the key \u201cline\u201d holds a character that cannot be seen (U+FEFF, a byte order mark): delete it"),
+    ("a NUL in a key",             edited("title    雁·陌", "ti\0tle    雁·陌"),                   2,
+     "词“title”里藏着一个看不见的字符（U+0000，NUL）", "the key \u201ctitle\u201d holds a character that cannot be seen "
+     "(U+0000, NUL)"),
+    ("lines ended with CR alone",  DEFAULT.replace("\n", "\r"),                                1,
+     "这个文件用 CR 换行（老式苹果电脑的换行）", "this file ends its lines with CR alone"),
+    ("U+202E in a line",           edited("我还是单身，", "我还是单身\u202e，"),                  5,
+     "字体里没有 U+202E 这个看不见的字符：删掉它（字体：wqy-microhei.ttc）",
+     "the font has no U+202E, a character that cannot be seen: delete it (font: wqy-microhei.ttc)"),
+    ("forty characters no font has", edited("我也爱着你。", "".join(map(chr, range(0x1F400, 0x1F414)))).replace(
+        "让我们一起期待下一次相逢。", "".join(map(chr, range(0x1F500, 0x1F514)))), None,
+     "还有 8 处要改，这里没有列出", "and 8 more, not listed here"),
+]
+
+# Each bound of a letter, at it and one past it: at the bound that
+# refusal is not said (another may be, for what the page can hold); past
+# it, it is, at its line.
+#  what           at the bound                                          one past                                              line  Chinese / English
+BOUNDS = [
+    ("the whole letter", DEFAULT + ("#" * 999 + "\n") * 64 + "#" * (65536 - len(DEFAULT.encode()) - 64001) + "\n",
+     DEFAULT + ("#" * 999 + "\n") * 64 + "#" * (65537 - len(DEFAULT.encode()) - 64001) + "\n", None,
+     "这封信太长了", "this letter is too long"),
+    ("a line of the file", DEFAULT + "#" * 1000 + "\n", DEFAULT + "#" * 1001 + "\n", 27,
+     "这一行太长了：文件的一行最多 1000 个字，这一行有 1001 个", "this line is too long"),
+    ("a title", edited("雁·陌\nname", "雁" * 100 + "\nname"), edited("雁·陌\nname", "雁" * 101 + "\nname"), 2,
+     "标题太长了：最多 100 个字，这里有 101 个", "the title is too long: it holds at most 100 characters, and this one 101"),
+    ("a name", edited("yanmo", "a" * 64), edited("yanmo", "a" * 65), 3,
+     "名字太长了：最多 64 个字", "the name is too long: it holds at most 64 characters"),
+    ("a heading", edited("萤萤来信：", "萤" * 200), edited("萤萤来信：", "萤" * 201), 4,
+     "抬头太长了：最多 200 个字", "the heading is too long"),
+    ("a line", edited("我也爱着你。", "我" * 200), edited("我也爱着你。", "我" * 201), 19,
+     "这一行太长了：最多 200 个字", "the line is too long"),
+    ("a seal", edited("11:11 -> 18:15", "11:11" + " " * 87 + "-> 18:15"),
+     edited("11:11 -> 18:15", "11:11" + " " * 88 + "-> 18:15"), 6, "封印太长了：最多 100 个字", "the seal is too long"),
+    ("a hint", edited("{h}时{m}分", "{h}时{m}分" + "等" * 183), edited("{h}时{m}分", "{h}时{m}分" + "等" * 184), 25,
+     "提示太长了：最多 200 个字", "the hint is too long"),
+    ("a badge", edited("已解封", "封" * 200), edited("已解封", "封" * 201), 26,
+     "解封的字样太长了：最多 200 个字", "the badge is too long"),
 ]
 
 
@@ -163,6 +234,16 @@ def said(err, path, line, zh, en):
     lines = err.splitlines()
     return any(a.startswith(where) and zh in a and b.startswith(where) and en in b for a, b in zip(lines, lines[1:]))
 
+
+if sys.argv[1:2] == ["--seeds"]:
+    # The fuzzer's seeds (scripts/test): each letter of the tables, the
+    # large ones as large as the bounds.
+    os.makedirs(sys.argv[2], exist_ok=True)
+    seeds = [text for _, text, *_ in ROWS] + [t for _, at, past, *_ in BOUNDS for t in (at, past)]
+    for k, text in enumerate(seeds):
+        with open(os.path.join(sys.argv[2], "row%02d.txt" % k), "wb") as f:
+            f.write(text.encode())
+    sys.exit(0)
 
 before = os.path.join(scratch, "before")
 r = tool("build", write("good.txt", DEFAULT), before)
@@ -179,6 +260,40 @@ for what, text, line, zh, en in ROWS:
     r2 = tool("build", path, before)
     check(r.returncode == 1 and r2.returncode == 1 and not os.path.exists(fresh) and snapshot(before) == made,
           "%s: and nothing written, in a new directory or over the files there" % what)
+
+for what, at, past, line, zh, en in BOUNDS:
+    r = tool("check", write("at.txt", at))
+    r2 = tool("check", write("past.txt", past))
+    check(not said(r.stderr, os.path.join(scratch, "at.txt"), line, zh, en) and r2.returncode == 1 and
+          said(r2.stderr, os.path.join(scratch, "past.txt"), line, zh, en),
+          "%s: at its bound not refused for its length; one past it, refused at line %s: %s" % (
+              what, line, " / ".join(r2.stderr.splitlines()[:2])))
+at = BOUNDS[0][1]
+check(len(at.encode()) == 65536 and tool("check", write("at.txt", at)).returncode == 0,
+      "a good letter of 64 KB is taken whole")
+
+# What is quoted is cut between characters, so json's answer is UTF-8.
+r = tool("json", write("keys.txt", edited("badge    已解封", "é" * 503 + " 已解封")))
+read = json.loads(r.stdout.encode().decode("utf-8", "strict"))
+check(r.returncode == 1 and read["refusals"][0]["zh"] == "不认识的词“%s…”：信的每一行以 title、name、heading、line、seal、"
+      "hint 或 badge 开头" % ("é" * 40), "json's answer for a key of 503 é is UTF-8, the key cut after 40: %s"
+      % read["refusals"])
+
+# A character the font lacks that another font has is the letter's to
+# mend, at its line, in the words the check gives with the font named.
+both = os.path.join(scratch, "fonts.conf")
+with open(both, "w") as f:
+    f.write('<?xml version="1.0"?>\n<fontconfig><dir>/usr/share/fonts/truetype/wqy</dir><dir>/usr/share/fonts/'
+            'truetype/dejavu</dir><cachedir>%s</cachedir></fontconfig>\n' % os.path.join(scratch, "fontcache"))
+for what, old, new, line in (("U+202E", "我还是单身，", "我还是单身\u202e，", 5), ("🎂", "我也爱着你。", "我也爱着你🎂。", 19)):
+    path = write("dejavu.txt", edited(old, new))
+    answers = [subprocess.run([TOOL] + font + ["check", path], capture_output=True, text=True,
+                              env={**os.environ, "FONTCONFIG_FILE": both})
+               for font in ([], ["--font", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"])]
+    check(all(a.returncode == 1 for a in answers) and answers[0].stderr == answers[1].stderr and
+          said(answers[0].stderr, path, line, "字体里没有", "(font: wqy-microhei.ttc)"),
+          "%s with DejaVu installed: refused at line %d with and without --font, alike: %s"
+          % (what, line, " / ".join(answers[0].stderr.splitlines()[:2])))
 
 path = os.path.join(scratch, "latin1.txt")   # its title typed in an editor set to Latin-1
 with open(path, "wb") as f:
