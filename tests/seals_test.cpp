@@ -156,11 +156,11 @@ static void frameat(int h, int m, const std::set<int> &open)
     sealupdate();
     for (int i = 0; i < 6; i++)
         if (letterclicked[i] == 1 && open.count(i)) {
-            mspos = {60, letterys[i] + yscroll + 10};
+            mspos = {60, pageat[letterrows[i]][across].y + yscroll + 10};
             clicked = 1;
         }
     if (replyclicked == 1 && open.count(6)) {
-        mspos = {60, replyys[2] + yscroll + 10};
+        mspos = {60, pageat[replyrows[2]][across].y + yscroll + 10};
         clicked = 1;
     }
     SDL_FillRect(screen, nullptr, 0xFFFFFFFF);
