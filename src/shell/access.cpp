@@ -8,9 +8,10 @@
 //
 // The program makes the layer once at start-up from what it draws, and
 // tells it the page's state, and where its elements stand, only when they
-// change (present() in browser.cpp), never every frame. The keyboard reaches the program as
-// what it already takes: wheel steps, and a tap at a line for Enter and
-// Space, through the input rules of loop.cpp in the next frame.
+// change (present() in browser.cpp), never every frame. The keyboard
+// reaches the program as what it already takes: wheel steps, and a tap at
+// a line for Enter and Space, through the input rules of loop.cpp in the
+// next frame.
 #include "letters/letters.h"
 #include "shell/shell.h"
 #include <cstring>
@@ -141,8 +142,8 @@ EM_JS(void, placelayer, (int width, int height, int lowest, const SDL_Point *at)
 
 // The page's state: the scroll, each sealed line's state and solved flag,
 // the hint an opened line shows, and the line pressed since it was last
-// told (or -1). Each news is a new element of the live region, so that
-// the same words said again are said again.
+// told (or -1). Each news is a new element of the live region, on the
+// other side of its mark, so that the same words said again are said again.
 EM_JS(void, tolayer, (int yscroll, const int *states, const int *solved, const char *const *hints, int pressed), {
     const L = Module.layer;
     if (!L)

@@ -86,8 +86,8 @@ int randint(int lo, int hi);
 // The platform layer (platform_linux.cpp, platform_windows.cpp,
 // platform_web.cpp; posix.cpp has what Linux and the web share).
 std::string nativepath(const char *path);
-double displayscale(int width);
-int displaylayout(int column, int *height);
+double displayscale(int width);   // for a window width px wide at 100 %
+int displaylayout(int column, int *height);   // across, or upright in a browser taller than wide
 void localclock(int *h, int *m);
 long long nowms();
 long long uptimems();             // a clock for the time between frames

@@ -538,6 +538,8 @@ def upright(browser, width, height, dpr, least):
     check(opened and most <= 1 and todevice(50, s) + want.w <= px.w and opened.hexat(todevice(470, s), todevice(60, s) + 2) == "FFFFFF",
           say("a tap opens line 0, its hint on the row beneath, inside the screen: SDL2_ttf's pixels at %d pt (%d)"
               % (todevice(40, s), most)))
+    if OUT and width == 390:
+        page.screenshot(os.path.join(OUT, "web-upright.png"))
     page.evaluate("__setclock('2026-12-18T18:30:00Z')")
     done = shows(page, todevice(50, s), todevice(130, s), "D0FFD0", 5)
     face = done and done.hexat(todevice(215, s), todevice(145, s))
@@ -633,6 +635,13 @@ def turning(browser):
               "%s: when the resize event ends the canvas is already %d × %d, drawn for it: %s" % (what, px.w, px.h, drawn))
         differ = onscreen(page, px, (todevice(18, s), todevice(20 + 52 + 2, s)))
         check(differ == 0, "%s: the screen shows the canvas's own pixels, %d differ" % (what, differ))
+    # Turned as the clock goes on past line 0's answer: the turn's frame
+    # plays the minutes between like any other, and shows it unsealed.
+    page.evaluate("__jump(8 * 60000)")
+    page.call("Emulation.setDeviceMetricsOverride", width=844, height=390, deviceScaleFactor=3, mobile=True)
+    seen = page.waitfor("window.__atresize && __atresize.upright == 0 && __atresize", 5)
+    drawn = seen and page.evaluate("__atresize.at(%d, %d)" % (todevice(470, 2340 / 1140), todevice(22, 2340 / 1140)))
+    check(drawn == "D0FFD0", "turned sideways at 18:15: when the resize event ends line 0 shows its badge (%s)" % drawn)
     page.close()
 
 
