@@ -452,5 +452,28 @@ TEST(Sleep, AKeptStateComesBackWholeOrNotAtAll)
         EXPECT_EQ(now[0], 0) << c.why << ": nothing is taken";
         EXPECT_EQ(now[1], 0) << c.why << ": nothing is taken";
     }
+    // A kept scroll is one the page can have as it is shown now: upright
+    // in a column 1251 high it goes down to -360, across to -480.
+    static const struct { int layout, height, scroll, taken; } scrolls[] = {
+        /* layout  window  scroll  taken */
+        {upright,  1251,   -360,   1},
+        {upright,  1251,   -400,   0},
+        {across,   570,    -400,   1},
+        {upright,  570,    -1040,  1},
+        {across,   570,    -1040,  0},
+    };
+    for (auto &c : scrolls) {
+        clockscript("11:11*");
+        yscroll = c.scroll;
+        int kept[npagestate];
+        pagestate(kept);
+        resetseals();
+        layout = c.layout;
+        windowh = c.height;
+        EXPECT_EQ(setpagestate(kept), c.taken) << c.scroll << " in layout " << c.layout << ", " << c.height << " high";
+        EXPECT_EQ(yscroll, c.taken ? c.scroll : 0);
+        layout = across;
+        windowh = SCREEN_SIZE;
+    }
     resetseals();
 }
