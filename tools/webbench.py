@@ -54,7 +54,7 @@ PAGES = {
                 b"const c=e.getContext('2d'),img=c.createImageData(bw,bh);c.fillStyle='#fff';c.fillRect(0,0,w,h);"
                 b"(function f(){img.data[0]^=255;c.putImageData(img,x,y);requestAnimationFrame(f)})()</script>",
 }
-ALTERNATE, ALTSECONDS = 5, 10    # rounds of page and box, across and upright; seconds each
+ALTERNATE, ALTSECONDS = 7, 10    # rounds of page and box, across and upright; seconds each
 PHONE = dict(width=390, height=844, phone=True)
 
 folder = tempfile.mkdtemp(prefix="yanmo-webbench-")
