@@ -6,10 +6,11 @@ the browser's processes, idle and with one line opened, against a static
 page, against a bare page that changes a line's box of its canvas on every
 animation frame (what the browser itself spends on a trembling line), and
 against the same build with the literal loop (the whole canvas presented
-every frame). Upright too, on a phone 390 × 844 at 3 device pixels to one:
-its first frame, and a line trembling against the bare page changing the
-same box, each measured in turn with the page across and its bare page
-(page, box, page, box …), their medians compared. The page for writing
+every frame). On a phone at 3 device pixels to one, held sideways (844 ×
+390) and upright (390 × 844): its first frame, and a line trembling against
+the bare page changing the same box, measured in turn with the page across
+(page, box, page, box …) and compared as medians, and the program's own
+time in each animation frame. The page for writing
 letters (WRITER): its size, its
 preview's first frame from file://, a key typed into a line to the preview
 drawn again, and Download making its page. Each page is a file alone in a
@@ -54,7 +55,7 @@ PAGES = {
                 b"const c=e.getContext('2d'),img=c.createImageData(bw,bh);c.fillStyle='#fff';c.fillRect(0,0,w,h);"
                 b"(function f(){img.data[0]^=255;c.putImageData(img,x,y);requestAnimationFrame(f)})()</script>",
 }
-ALTERNATE, ALTSECONDS = 7, 10    # rounds of page and box, across and upright; seconds each
+ALTERNATE, ALTSECONDS = 7, 10    # rounds of page and box in each shape; seconds each
 PHONE = dict(width=390, height=844, phone=True)
 
 folder = tempfile.mkdtemp(prefix="yanmo-webbench-")
@@ -268,21 +269,45 @@ row("CPU one line opened at 2 device pixels to one, above static", "%.2f" % (ope
     "≤ 2 × at 1 = %.2f" % (2 * (opened - still)), opened2 - still2 <= 2 * (opened - still))
 row("CPU, a bare page changing a line's box every frame, above static", "%.2f" % (floor - still))
 
-# Line 0 trembling, across and upright, each in turn with the bare page
-# changing the box it presents (on a canvas of its size, in its viewport).
-acrossbox, uprightbox = trembling(), trembling(scale=3, **PHONE)
-runs = {"across": [], "acrossbox": [], "upright": [], "uprightbox": []}
+# Line 0 trembling, each in turn with the bare page changing the box it
+# presents (on a canvas of its size, in its viewport): across on a screen
+# at 1, and on a phone at 3 held sideways and upright, which a column must
+# cost no more than.
+SHAPES = [("across, 1280 × 720 at 1", {}),
+          ("a phone 844 × 390 at 3, sideways", dict(width=844, height=390, phone=True, scale=3)),
+          ("the phone upright, 390 × 844", dict(scale=3, **PHONE))]
+boxes = [trembling(**kw) for _, kw in SHAPES]
+runs = [([], []) for _ in SHAPES]
 for _ in range(ALTERNATE):
-    runs["across"].append(cpu("page", "2026-12-18T11:11:00Z", openline0, seconds=ALTSECONDS))
-    runs["acrossbox"].append(cpu("box.html", query=acrossbox, seconds=ALTSECONDS))
-    runs["upright"].append(cpu("page", "2026-12-18T11:11:00Z", openline0, scale=3, seconds=ALTSECONDS, **PHONE))
-    runs["uprightbox"].append(cpu("box.html", query=uprightbox, scale=3, seconds=ALTSECONDS, **PHONE))
-m = {k: statistics.median(v) for k, v in runs.items()}
-across, upright = m["across"] / m["acrossbox"], m["upright"] / m["uprightbox"]
-row("CPU one line opened against the bare page changing its box %s, across, medians of %d in turn"
-    % (acrossbox[1:], ALTERNATE), "%.2f / %.2f = %.2f×" % (m["across"], m["acrossbox"], across))
-row("the same upright, 390 × 844 at 3, box %s" % uprightbox[1:],
-    "%.2f / %.2f = %.2f×" % (m["upright"], m["uprightbox"], upright), "≤ across, %.2f×" % across, upright <= across)
+    for (what, kw), box, (page, bare) in zip(SHAPES, boxes, runs):
+        page.append(cpu("page", "2026-12-18T11:11:00Z", openline0, seconds=ALTSECONDS, **kw))
+        bare.append(cpu("box.html", query=box, seconds=ALTSECONDS, **kw))
+ratios = []
+for (what, kw), box, (page, bare) in zip(SHAPES, boxes, runs):
+    ratios.append(statistics.median(page) / statistics.median(bare))
+    row("CPU one line opened against the bare page changing its box (%s), %s, medians of %d in turn"
+        % (box[1:], what, ALTERNATE), "%.2f / %.2f = %.2f×" % (statistics.median(page), statistics.median(bare),
+                                                            ratios[-1]),
+        "≤ sideways, %.2f×" % ratios[1] if len(ratios) == 3 else "", len(ratios) < 3 or ratios[2] <= ratios[1])
+
+# The program's own time in each animation frame, line 0 trembling: what
+# its frame costs, less noisy than a whole browser's CPU.
+TIMED = """(() => { const raf = window.requestAnimationFrame.bind(window); window.__spent = [];
+  window.requestAnimationFrame = f => raf(t => { const a = performance.now(); f(t); __spent.push(performance.now() - a); });
+})();"""
+spent = []
+for what, kw in SHAPES:
+    browser = Browser()
+    page = browser.page(before=INSTRUMENT % "2026-12-18T11:11:00Z" + TIMED, **dict({"scale": 1}, **kw))
+    page.goto(urls["page"])
+    openline0(page)
+    time.sleep(1)
+    page.evaluate("__spent.length = 0")
+    time.sleep(5)
+    spent.append(statistics.median(page.evaluate("__spent.slice()")))
+    browser.close()
+row("the program's time in an animation frame, line 0 trembling, median of 5 s: across / sideways / upright",
+    "%.1f / %.1f / %.1f ms" % tuple(spent), "upright ≤ sideways", spent[2] <= spent[1])
 
 print("\n| | figure | target | |\n|---|---|---|---|")
 for r in rows:
