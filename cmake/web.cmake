@@ -8,10 +8,9 @@
 # to the same bytes, wherever they are made.
 
 set(YANMO_WEBFONT wqy-microhei.ttf)
-set(webfontsource /usr/share/fonts/truetype/wqy/wqy-microhei.ttc CACHE FILEPATH
-  "WenQuanYi Micro Hei, face 0 of which the web page's font is cut from")
-if(NOT EXISTS ${webfontsource})
-  message(FATAL_ERROR "${webfontsource} is missing: install fonts-wqy-microhei (scripts/setup web)")
+include(${PROJECT_SOURCE_DIR}/cmake/webfont.cmake)
+if(NOT EXISTS ${YANMO_WEBFONTSOURCE})
+  message(FATAL_ERROR "${YANMO_WEBFONTSOURCE} is missing: install fonts-wqy-microhei (scripts/setup web)")
 endif()
 find_program(NODE node REQUIRED)
 
@@ -51,8 +50,8 @@ find_program(PYTHON python3 REQUIRED)
 set(writerfont ${CMAKE_CURRENT_BINARY_DIR}/wqy-microhei-gb2312.ttf)
 add_custom_command(OUTPUT ${writerfont}
   COMMAND ${PYTHON} ${PROJECT_SOURCE_DIR}/tools/writerchars.py writerchars.txt
-  COMMAND ${NODE} $<TARGET_FILE:lettertool> cut ${webfontsource} 0 writerchars.txt ${writerfont}
-  DEPENDS lettertool ${PROJECT_SOURCE_DIR}/tools/writerchars.py ${webfontsource} VERBATIM)
+  COMMAND ${NODE} $<TARGET_FILE:lettertool> cut ${YANMO_WEBFONTSOURCE} 0 writerchars.txt ${writerfont}
+  DEPENDS lettertool ${PROJECT_SOURCE_DIR}/tools/writerchars.py ${YANMO_WEBFONTSOURCE} VERBATIM)
 # One target makes it for both pages, which would otherwise each make it,
 # at once, in a parallel build.
 add_custom_target(writerfont DEPENDS ${writerfont})

@@ -13,15 +13,15 @@
 //                                        OUTDIR/assets: the letter, icon, clock pictures,
 //                                        and OUTDIR/icons/SIZE.png, the desktop entry's
 //   lettertool json LETTER               the letter as read, and what is wrong, as JSON
+//   lettertool preview LETTER OUTDIR     json's answer, and for a letter with nothing
+//                                        wrong OUTDIR/assets, as build writes them
 //   lettertool cut FONT FACE CHARS OUT   face FACE of FONT cut to the characters listed
-//                                        in CHARS (a UTF-8 file), into OUT
+//                                        in CHARS (a UTF-8 file; "-": all it has), into OUT
+//   lettertool pack|unpack FILE OUT      FILE packed by zlib, or unpacked, into OUT
 //   lettertool page LETTER TEMPLATE PROGRAM LICENCE VERSION OUT
 //                                        checks it, then writes its web page: TEMPLATE
 //                                        with the program's script, the font's licence,
 //                                        the version, the title, and the letter's files
-//   lettertool preview LETTER TEMPLATE PROGRAM LICENCE VERSION OUT
-//                                        json's answer, and the same page whatever is
-//                                        wrong with the letter (its program then says so)
 //   lettertool writer TEMPLATE TOOL LICENCE VERSION OUT FILE...
 //                                        the page for writing letters: TEMPLATE with this
 //                                        tool's script (TOOL), the font's licence, the
@@ -30,9 +30,9 @@
 // A letter is checked with the font its program will draw it with: the
 // one --font FILE names (before the command; a page's own), else the one
 // fontconfig finds for the family the program asks for (as the Linux
-// program finds it). A refusal is said as file:line: in Chinese, then in
-// English, and the status is 1; a file that cannot be read or written
-// makes it 2.
+// program finds it) and the web's own (cmake/webfont.cmake), each web
+// page's. A refusal is said as file:line: in Chinese, then in English,
+// and the status is 1; a file that cannot be read or written makes it 2.
 #include "fontcut.h"
 #include "letters/letters.h"
 #include "shell/shell.h"
@@ -41,6 +41,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <zlib.h>
 
 using namespace yanmo;
 
@@ -48,7 +49,8 @@ static const char *const webfont = "wqy-microhei.ttf";  /* where the web program
 
 static const char *fontfile;         /* --font: the font to check with */
 static std::string fontdata;         /* the font the letter is checked with, its bytes */
-static std::string checkfontname;    /* its file's name, for the refusals */
+static std::string checkfontpath;    /* its file */
+static std::string checkfontname;    /* and that file's name, for the refusals */
 static long fontface;
 
 static bool readfile(const std::string &path, std::string *data)
@@ -102,7 +104,10 @@ static std::string basename(const std::string &path)
 // the check names those it lacks at their lines.
 static bool findcheckfont()
 {
-    if (fontfile) {
+    if (fontfile) {      /* read once: the page for writing letters checks on every change */
+        if (checkfontpath == fontfile && !fontdata.empty())
+            return true;
+        checkfontpath = fontfile;
         checkfontname = basename(fontfile);
         fontface = 0;
         return readfile(fontfile, &fontdata);
@@ -117,9 +122,23 @@ static bool findcheckfont()
         return false;
     fontdata.assign((const char *)data, size);
     closefont(data, size);
+    checkfontpath = file;
     checkfontname = basename(file);
     return true;
 #endif
+}
+
+// The letter measured with one font, its bytes and face.
+static int fitwith(const std::string &data, long face, const std::string &name)
+{
+    TTF_Font *txt = TTF_OpenFontIndexRW(SDL_RWFromConstMem(data.data(), (int)data.size()), 1, txtsize, face);
+    TTF_Font *small = TTF_OpenFontIndexRW(SDL_RWFromConstMem(data.data(), (int)data.size()), 1, smalltxtsize, face);
+    if (!txt || !small)
+        return failed("cannot open the font " + name + ": " + TTF_GetError());
+    fitletter(txt, small, name);
+    TTF_CloseFont(small);
+    TTF_CloseFont(txt);
+    return 0;
 }
 
 // Reads and checks the letter, saying nothing: 0 if it is good, 1
@@ -131,24 +150,23 @@ static int checked(const std::string &path)
         return failed(path + ": " + strerror(errno));
     readletter(text, path);
     checkletter();
-    if (lettershaped) {
-        if (!findcheckfont())
-            return failed("找不到用来检查 " + path + " 的字体：请安装 fonts-wqy-microhei（scripts/setup）\n"
-                          "lettertool: no font to check " + path + " with: install fonts-wqy-microhei (scripts/setup)");
-        if (TTF_Init() < 0)
-            return failed(std::string("cannot start SDL2_ttf: ") + TTF_GetError());
-        TTF_Font *txt = TTF_OpenFontIndexRW(SDL_RWFromConstMem(fontdata.data(), (int)fontdata.size()), 1, txtsize,
-                                            fontface);
-        TTF_Font *small = TTF_OpenFontIndexRW(SDL_RWFromConstMem(fontdata.data(), (int)fontdata.size()), 1,
-                                              smalltxtsize, fontface);
-        if (!txt || !small)
-            return failed("cannot open the font " + checkfontname + ": " + TTF_GetError());
-        fitletter(txt, small, checkfontname);
-        TTF_CloseFont(small);
-        TTF_CloseFont(txt);
-        TTF_Quit();
-    }
-    return nrefusals ? 1 : 0;
+    if (!findcheckfont())
+        return failed("找不到用来检查 " + path + " 的字体：请安装 fonts-wqy-microhei（scripts/setup）\n"
+                      "lettertool: no font to check " + path + " with: install fonts-wqy-microhei (scripts/setup)");
+    if (TTF_Init() < 0)
+        return failed(std::string("cannot start SDL2_ttf: ") + TTF_GetError());
+    int status = fitwith(fontdata, fontface, checkfontname);
+#ifndef __EMSCRIPTEN__
+    // Every web page draws with the web's own font, whatever this machine's
+    // programs find: a letter is checked with both, so that no download of
+    // it fails once the others are made.
+    std::string web;
+    if (!status && !fontfile && (checkfontpath != YANMO_WEBFONTSOURCE || fontface != 0) &&
+        readfile(YANMO_WEBFONTSOURCE, &web))
+        status = fitwith(web, 0, basename(YANMO_WEBFONTSOURCE));
+#endif
+    TTF_Quit();
+    return status ? status : nrefusals ? 1 : 0;
 }
 
 // The same, saying what is wrong.
@@ -196,27 +214,35 @@ static std::string cmakelist()
     return list;
 }
 
+// What the program reads of the letter just checked, into OUT/assets: the
+// letter, the icon and the clock pictures.
+static bool writeassets(const std::string &path, const std::string &out)
+{
+    std::string text;
+    readletterfile(path, &text);
+    mkdir(out.c_str(), 0777);
+    mkdir((out + "/assets").c_str(), 0777);
+    bool ok = writefile(out + "/assets/letter.txt", text) && writefile(out + "/assets/icon.ico", iconfile());
+    for (int k = 0; k < npictures() && ok; k++)
+        ok = writefile(out + "/assets/" + std::to_string(k + 1) + ".png", picture(pictureanswer(k)));
+    if (npictures() == 6)         /* a letter made here before may have had one */
+        remove((out + "/assets/7.png").c_str());
+    return ok;
+}
+
 static int build(const std::string &path, const std::string &out)
 {
     int status = check(path);
     if (status)
         return status;
-    std::string text;
-    readletterfile(path, &text);
-    mkdir(out.c_str(), 0777);
-    mkdir((out + "/assets").c_str(), 0777);
+    bool ok = writeassets(path, out);
     mkdir((out + "/icons").c_str(), 0777);
-    bool ok = writefile(out + "/letter.cmake", "# Made by lettertool from " + basename(path) + ".\n" +
-                                                   "set(YANMO_TITLE \"" + lettertitle + "\")\n" +
-                                                   "set(YANMO_NAME \"" + lettername + "\")\n" +
-                                                   "set(YANMO_ASSETFILES " + cmakelist() + ")\n");
-    ok = ok && writefile(out + "/assets/letter.txt", text) && writefile(out + "/assets/icon.ico", iconfile());
+    ok = ok && writefile(out + "/letter.cmake", "# Made by lettertool from " + basename(path) + ".\n" +
+                                                    "set(YANMO_TITLE \"" + lettertitle + "\")\n" +
+                                                    "set(YANMO_NAME \"" + lettername + "\")\n" +
+                                                    "set(YANMO_ASSETFILES " + cmakelist() + ")\n");
     for (int size : {16, 32, 48})
         ok = ok && writefile(out + "/icons/" + std::to_string(size) + ".png", iconpng(size));
-    for (int k = 0; k < npictures() && ok; k++)
-        ok = writefile(out + "/assets/" + std::to_string(k + 1) + ".png", picture(pictureanswer(k)));
-    if (npictures() == 6)         /* a letter built here before may have had one */
-        remove((out + "/assets/7.png").c_str());
     return ok ? 0 : failed("cannot write into " + out);
 }
 
@@ -237,12 +263,11 @@ static std::string jsonstring(const std::string &s)
     return q + "\"";
 }
 
-// The letter as read, for a page to show: each item's value as written and
-// its line (0 where it is missing; a seal's trigger times and answer as
-// words), the hint and badge it draws (a letter may leave them out), each
-// sealed line's hints as they are drawn, and every refusal.
-// The letter as read, for the page for writing letters: its fields, the
-// line each stands on, each seal's times and hints, and the refusals.
+// The letter as read, for the page for writing letters: each item's value
+// as written and its line (0 where it is missing; a seal's trigger times
+// and answer as words), the hint and badge it draws (a letter may leave
+// them out), each sealed line's hints as they are drawn, the room each
+// text has left, and every refusal, with its field and the form's words.
 static std::string jsonof()
 {
     std::string j = "{\"hint\": " + jsonstring(hinttemplate) + ", \"badge\": " + jsonstring(oktext) + ", \"values\": [";
@@ -265,10 +290,15 @@ static std::string jsonof()
             j += std::string(t ? ", " : "") + jsonstring(hinttext(i < 6 ? letterclocks[i][t] : replyclock));
         j += "]}";
     }
+    j += "], \"room\": [";
+    for (int f = 0; f < nfields; f++)
+        j += std::string(f ? ", " : "") + (fieldroom[f] == unmeasured ? "null" : std::to_string(fieldroom[f]));
     j += "], \"refusals\": [";
     for (int k = 0; k < nrefusals; k++)
         j += std::string(k ? ", " : "") + "{\"line\": " + std::to_string(refusedlines[k]) +
-             ", \"zh\": " + jsonstring(refusedzh[k]) + ", \"en\": " + jsonstring(refuseden[k]) + "}";
+             ", \"field\": " + std::to_string(refusedfields[k]) + ", \"box\": " + std::to_string(refusedboxes[k]) +
+             ", \"zh\": " + jsonstring(refusedzh[k]) + ", \"en\": " + jsonstring(refuseden[k]) +
+             ", \"formzh\": " + jsonstring(refusedformzh[k]) + ", \"formen\": " + jsonstring(refusedformen[k]) + "}";
     return j + "], \"more\": " + std::to_string(nunsaid) + "}";
 }
 
@@ -375,17 +405,15 @@ static int page(const std::string &path, const std::string &templ, const std::st
 }
 
 // What the page for writing letters asks on every change, in one reading:
-// the letter as json, and its page whatever is wrong with it (its program
-// then says so itself).
-static int preview(const std::string &path, const std::string &templ, const std::string &program,
-                   const std::string &licence, const std::string &version, const std::string &out)
+// the letter as json, and for a letter with nothing wrong, what its
+// running preview reads of it (OUT/assets, as build writes them).
+static int preview(const std::string &path, const std::string &out)
 {
     int status = checked(path);
     if (status == 2)
         return status;
     puts(jsonof().c_str());
-    int written = writepage(path, templ, program, licence, version, out);
-    return written ? written : status;
+    return status || writeassets(path, out) ? status : failed("cannot write into " + out);
 }
 
 // The page for writing letters: this tool's own script runs in it, and the
@@ -410,16 +438,44 @@ static int writer(const std::string &templ, const std::string &tool, const std::
     return writefile(out, filled(page, names, values, 5)) ? 0 : failed("cannot write " + out);
 }
 
+// CHARS "-": every character the face has.
 static int cut(const std::string &fontpath, const std::string &face, const std::string &charspath,
                const std::string &out)
 {
     std::string font, chars, why;
-    if (!readfile(fontpath, &font) || !readfile(charspath, &chars))
+    if (!readfile(fontpath, &font) || (charspath != "-" && !readfile(charspath, &chars)))
         return failed("cannot read " + fontpath + " or " + charspath);
-    std::string cutout = cutfont(font, unsigned(atoi(face.c_str())), decoded(chars), &why);
+    unsigned index = unsigned(atoi(face.c_str()));
+    std::string cutout = cutfont(font, index, charspath == "-" ? facechars(font, index) : decoded(chars), &why);
     if (cutout.empty())
         return failed("cannot cut " + fontpath + ": " + why);
     return writefile(out, cutout) ? 0 : failed("cannot write " + out);
+}
+
+// A file packed by zlib (level 9), or unpacked: the page for writing
+// letters carries its font so, and unpacks it when it opens.
+static int pack(const std::string &from, const std::string &out, bool unpack)
+{
+    std::string data, done;
+    if (!readfile(from, &data))
+        return failed("cannot read " + from);
+    z_stream z = {};
+    if ((unpack ? inflateInit(&z) : deflateInit(&z, 9)) != Z_OK)
+        return failed("zlib cannot start");
+    z.next_in = (Bytef *)data.data();
+    z.avail_in = uInt(data.size());
+    char chunk[65536];
+    int said;
+    do {
+        z.next_out = (Bytef *)chunk;
+        z.avail_out = sizeof chunk;
+        said = unpack ? inflate(&z, Z_NO_FLUSH) : deflate(&z, Z_FINISH);
+        done.append(chunk, sizeof chunk - z.avail_out);
+    } while (said == Z_OK || (said == Z_BUF_ERROR && z.avail_out == 0));
+    unpack ? inflateEnd(&z) : deflateEnd(&z);
+    if (said != Z_STREAM_END)
+        return failed(from + (unpack ? " is not whole: zlib cannot unpack it" : ": zlib cannot pack it"));
+    return writefile(out, done) ? 0 : failed("cannot write " + out);
 }
 
 int main(int argc, char **argv)
@@ -448,13 +504,15 @@ int main(int argc, char **argv)
         return cut(args[1], args[2], args[3], args[4]);
     if (command == "page" && n == 7)
         return page(args[1], args[2], args[3], args[4], args[5], args[6]);
-    if (command == "preview" && n == 7)
-        return preview(args[1], args[2], args[3], args[4], args[5], args[6]);
+    if (command == "preview" && n == 3)
+        return preview(args[1], args[2]);
+    if ((command == "pack" || command == "unpack") && n == 3)
+        return pack(args[1], args[2], command == "unpack");
     if (command == "writer" && n >= 6)
         return writer(args[1], args[2], args[3], args[4], args[5],
                       std::vector<std::string>(args.begin() + 6, args.end()));
-    fputs("usage: lettertool [--font FILE] check|name|json LETTER, build LETTER OUTDIR,\n"
-          "       page|preview LETTER TEMPLATE PROGRAM LICENCE VERSION OUT, cut FONT FACE CHARS OUT,\n"
-          "       or writer TEMPLATE TOOL LICENCE VERSION OUT FILE...\n", stderr);
+    fputs("usage: lettertool [--font FILE] check|name|json LETTER, build|preview LETTER OUTDIR,\n"
+          "       page LETTER TEMPLATE PROGRAM LICENCE VERSION OUT, cut FONT FACE CHARS|- OUT,\n"
+          "       pack|unpack FILE OUT, or writer TEMPLATE TOOL LICENCE VERSION OUT FILE...\n", stderr);
     return 2;
 }
