@@ -42,19 +42,18 @@ target_link_options(lettertool PRIVATE -sENVIRONMENT=web,node -sSINGLE_FILE=1 -s
 set_property(TARGET lettertool APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/tools/lettertool.pre.js)
 
 # The font every page is cut from, the one the page for writing letters
-# carries whole: WenQuanYi Micro Hei cut to every character of GB 2312,
-# ASCII and the CJK punctuation (tools/writerchars.py lists them). A
-# letter's page cut from it is the same bytes as one cut from the whole
-# face, and a letter may use only what a writer can preview.
-find_program(PYTHON python3 REQUIRED)
-set(writerfont ${CMAKE_CURRENT_BINARY_DIR}/wqy-microhei-gb2312.ttf)
-add_custom_command(OUTPUT ${writerfont}
-  COMMAND ${PYTHON} ${PROJECT_SOURCE_DIR}/tools/writerchars.py writerchars.txt
-  COMMAND ${NODE} $<TARGET_FILE:lettertool> cut ${YANMO_WEBFONTSOURCE} 0 writerchars.txt ${writerfont}
-  DEPENDS lettertool ${PROJECT_SOURCE_DIR}/tools/writerchars.py ${YANMO_WEBFONTSOURCE} VERBATIM)
+# carries: the whole face of WenQuanYi Micro Hei, every character it has,
+# as HarfBuzz's subsetter writes it out, and packed by zlib for that page,
+# which unpacks it when it opens. A letter may use every character the
+# face has, and its page, wherever it is made, is cut from this one.
+set(writerfont ${CMAKE_CURRENT_BINARY_DIR}/wqy-microhei-whole.ttf)
+add_custom_command(OUTPUT ${writerfont} ${writerfont}.z
+  COMMAND ${NODE} $<TARGET_FILE:lettertool> cut ${YANMO_WEBFONTSOURCE} 0 - ${writerfont}
+  COMMAND ${NODE} $<TARGET_FILE:lettertool> pack ${writerfont} ${writerfont}.z
+  DEPENDS lettertool ${YANMO_WEBFONTSOURCE} VERBATIM)
 # One target makes it for both pages, which would otherwise each make it,
 # at once, in a parallel build.
-add_custom_target(writerfont DEPENDS ${writerfont})
+add_custom_target(writerfont DEPENDS ${writerfont} ${writerfont}.z)
 
 # The fonts' licences, carried in the pages, saying what was changed.
 file(READ /usr/share/doc/fonts-wqy-microhei/copyright fontcopyright)
@@ -66,13 +65,13 @@ file(WRITE ${licence}
   "fonts-wqy-microhei package, cut by HarfBuzz's subsetter to the characters the\n"
   "program draws, without its layout tables. Its outlines, metrics and hinting are\n"
   "unchanged. ${fontlicence}")
-set(writerlicence ${CMAKE_CURRENT_BINARY_DIR}/wqy-microhei-gb2312.ttf.LICENSE.txt)
+set(writerlicence ${CMAKE_CURRENT_BINARY_DIR}/wqy-microhei-whole.ttf.LICENSE.txt)
 file(WRITE ${writerlicence}
-  "wqy-microhei-gb2312.ttf is WenQuanYi Micro Hei, face 0 of wqy-microhei.ttc from\n"
-  "Debian's fonts-wqy-microhei package, cut by HarfBuzz's subsetter to the characters\n"
-  "of GB 2312, ASCII and the CJK punctuation, without its layout tables; each letter's\n"
-  "page this page makes carries it cut again, to the characters that letter draws,\n"
-  "with the licence that follows. Its outlines, metrics and hinting are unchanged.\n"
+  "wqy-microhei-whole.ttf.z is WenQuanYi Micro Hei, face 0 of wqy-microhei.ttc from\n"
+  "Debian's fonts-wqy-microhei package, written out by HarfBuzz's subsetter with every\n"
+  "character it has and without its layout tables, and packed by zlib; each letter's\n"
+  "page this page makes carries it cut to the characters that letter draws, with the\n"
+  "licence that follows. Its outlines, metrics and hinting are unchanged.\n"
   "${fontlicence}")
 
 # The letter's page, the one file to give or to put on a web server.
@@ -85,15 +84,16 @@ add_custom_command(OUTPUT ${page}
 add_custom_target(webpage ALL DEPENDS ${page})
 add_dependencies(webpage writerfont)
 
-# The page for writing letters: lettertool's script, and beside it what it
-# makes a letter's page of, and the tree's letter to begin with.
+# The page for writing letters: its own script, lettertool's, and beside
+# them what it makes a letter's page of, and the tree's letter to begin with.
 set(writerpage ${CMAKE_CURRENT_BINARY_DIR}/yanmo-writer-${PROJECT_VERSION}.html)
 set(writertemplate ${PROJECT_SOURCE_DIR}/packaging/web/writer.html.in)
+set(writerscript ${PROJECT_SOURCE_DIR}/packaging/web/writer.js)
 add_custom_command(OUTPUT ${writerpage}
-  COMMAND ${NODE} $<TARGET_FILE:lettertool> writer ${writertemplate} $<TARGET_FILE:lettertool> ${writerlicence}
-    ${PROJECT_VERSION} ${writerpage} ${template} $<TARGET_FILE:yanmo> ${licence}
-    ${PROJECT_SOURCE_DIR}/letters/yanmo.txt ${writerfont}
-  DEPENDS yanmo lettertool ${writerfont} ${writertemplate} ${template} ${licence} ${writerlicence}
-    ${PROJECT_SOURCE_DIR}/letters/yanmo.txt VERBATIM)
+  COMMAND ${NODE} $<TARGET_FILE:lettertool> writer ${writertemplate} ${writerscript} $<TARGET_FILE:lettertool>
+    ${writerlicence} ${PROJECT_VERSION} ${writerpage} ${template} $<TARGET_FILE:yanmo> ${licence}
+    ${PROJECT_SOURCE_DIR}/letters/yanmo.txt ${writerfont}.z
+  DEPENDS yanmo lettertool ${writerfont}.z ${writertemplate} ${writerscript} ${template} ${licence}
+    ${writerlicence} ${PROJECT_SOURCE_DIR}/letters/yanmo.txt VERBATIM)
 add_custom_target(writerpage ALL DEPENDS ${writerpage})
 add_dependencies(writerpage writerfont)

@@ -22,10 +22,11 @@
 //                                        checks it, then writes its web page: TEMPLATE
 //                                        with the program's script, the font's licence,
 //                                        the version, the title, and the letter's files
-//   lettertool writer TEMPLATE TOOL LICENCE VERSION OUT FILE...
-//                                        the page for writing letters: TEMPLATE with this
-//                                        tool's script (TOOL), the font's licence, the
-//                                        version, the icon, and each FILE by its name
+//   lettertool writer TEMPLATE SCRIPT TOOL LICENCE VERSION OUT FILE...
+//                                        the page for writing letters: TEMPLATE with its
+//                                        SCRIPT, this tool's script (TOOL), the font's
+//                                        licence, the version, the icon, and each FILE
+//                                        by its name
 //
 // A letter is checked with the font its program will draw it with: the
 // one --font FILE names (before the command; a page's own), else the one
@@ -416,26 +417,28 @@ static int preview(const std::string &path, const std::string &out)
     return status || writeassets(path, out) ? status : failed("cannot write into " + out);
 }
 
-// The page for writing letters: this tool's own script runs in it, and the
-// files it works with there (each FILE, by its name) stand beside it.
-static int writer(const std::string &templ, const std::string &tool, const std::string &licence,
-                  const std::string &version, const std::string &out, const std::vector<std::string> &paths)
+// The page for writing letters: its own script (SCRIPT) and this tool's run
+// in it, and the files it works with there (each FILE, by its name) stand
+// beside them.
+static int writer(const std::string &templ, const std::string &own, const std::string &tool,
+                  const std::string &licence, const std::string &version, const std::string &out,
+                  const std::vector<std::string> &paths)
 {
-    std::string page, script, notice, files;
-    if (!readfile(templ, &page) || !readfile(tool, &script) || !readfile(licence, &notice))
-        return failed("cannot read " + templ + ", " + tool + " or " + licence);
-    if (closesscript(script) || closesscript(notice))
-        return failed(tool + " or " + licence + " holds </script, which would end its element early");
+    std::string page, mine, script, notice, files;
+    if (!readfile(templ, &page) || !readfile(own, &mine) || !readfile(tool, &script) || !readfile(licence, &notice))
+        return failed("cannot read " + templ + ", " + own + ", " + tool + " or " + licence);
+    if (closesscript(mine) || closesscript(script) || closesscript(notice))
+        return failed(own + ", " + tool + " or " + licence + " holds </script, which would end its element early");
     for (const std::string &path : paths) {
         std::string data;
         if (!readfile(path, &data))
             return failed("cannot read " + path);
         files += (files.empty() ? "" : "\n") + basename(path) + " " + base64(data);
     }
-    static const char *const names[] = {"VERSION", "ICON", "TOOL", "FILES", "LICENCE"};
+    static const char *const names[] = {"VERSION", "ICON", "SCRIPT", "TOOL", "FILES", "LICENCE"};
     auto trim = [](std::string s) { return s.erase(s.find_last_not_of(" \n") + 1); };
-    const std::string values[] = {version, base64(iconfile()), trim(script), files, trim(notice)};
-    return writefile(out, filled(page, names, values, 5)) ? 0 : failed("cannot write " + out);
+    const std::string values[] = {version, base64(iconfile()), trim(mine), trim(script), files, trim(notice)};
+    return writefile(out, filled(page, names, values, 6)) ? 0 : failed("cannot write " + out);
 }
 
 // CHARS "-": every character the face has.
@@ -508,11 +511,11 @@ int main(int argc, char **argv)
         return preview(args[1], args[2]);
     if ((command == "pack" || command == "unpack") && n == 3)
         return pack(args[1], args[2], command == "unpack");
-    if (command == "writer" && n >= 6)
-        return writer(args[1], args[2], args[3], args[4], args[5],
-                      std::vector<std::string>(args.begin() + 6, args.end()));
+    if (command == "writer" && n >= 7)
+        return writer(args[1], args[2], args[3], args[4], args[5], args[6],
+                      std::vector<std::string>(args.begin() + 7, args.end()));
     fputs("usage: lettertool [--font FILE] check|name|json LETTER, build|preview LETTER OUTDIR,\n"
           "       page LETTER TEMPLATE PROGRAM LICENCE VERSION OUT, cut FONT FACE CHARS|- OUT,\n"
-          "       pack|unpack FILE OUT, or writer TEMPLATE TOOL LICENCE VERSION OUT FILE...\n", stderr);
+          "       pack|unpack FILE OUT, or writer TEMPLATE SCRIPT TOOL LICENCE VERSION OUT FILE...\n", stderr);
     return 2;
 }

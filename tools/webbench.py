@@ -74,6 +74,7 @@ INSTRUMENT = """(() => {
   CanvasRenderingContext2D.prototype.putImageData = function (...a) {
     if (window.__firstframe === undefined)
       window.__firstframe = performance.now();
+    window.__lastframe = performance.now();
     return put.apply(this, a);
   };
 })();"""
@@ -163,8 +164,8 @@ browser.close()
 row("writes of the tab's state over line 0's trembling minute", "%d in %d frames" % (writes, frames),
     "once per change: 2 (it wakes, it sleeps)", writes == 2)
 
-# The writing page: when its preview first draws, and again after a key
-# (each preview a document of its own, its time on the writer's clock).
+# The writing page: when its preview first draws, and draws again after a
+# key (the running preview given the new letter), on the writer's clock.
 with open(WRITER, "rb") as f:
     size = len(f.read())
 row("the writing page, raw", "%.1f MB" % (size / 1e6), "≤ 8 MB", size <= 8e6)
@@ -179,10 +180,11 @@ for _ in range(5):
     browser.close()
 first = statistics.median(firsts)
 row("the writing page's first frame from file://, median of 5", "%.0f ms" % first, "≤ 1500 ms", first <= 1500)
+DRAWNAGAIN = DRAWN.replace("__firstframe", "__lastframe")
 browser = Browser()
 page = browser.page(width=1280, height=1300, before=INSTRUMENT % "2026-12-18T10:00:00Z")
 page.goto(urls["writer"])
-page.waitfor(DRAWN, 20)
+page.waitfor("preview.ready && preview.pushed > 0", 20)
 keys = []
 for k in range(11):
     page.evaluate("(e => { e.focus(); e.setSelectionRange(e.value.length, e.value.length); })"
@@ -192,7 +194,7 @@ for k in range(11):
         page.key("Backspace")
     else:
         page.type("一")
-    keys.append(page.waitfor("(t => t > %f && t)(%s)" % (before, DRAWN), 10) - before)
+    keys.append(page.waitfor("(t => t > %f && t)(%s)" % (before, DRAWNAGAIN), 10) - before)
     time.sleep(0.3)
 key = statistics.median(keys)
 row("a key typed in a line to the preview drawn again, median of 11", "%.0f ms" % key, "≤ 100 ms", key <= 100)

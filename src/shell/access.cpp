@@ -47,7 +47,8 @@ EM_JS(void, startlayer, (const char *badge), {
     const title = document.createElement("h1");
     title.className = "unseen";
     title.textContent = document.title;
-    layer.append(title, page);
+    layer.replaceChildren(title, page);               /* a new letter's layer replaces the last */
+    const again = !!Module.layer;
     Module.layer = { page, seals: [], yscroll: 0, want: 0, badge: UTF8ToString(badge) };
     const L = Module.layer;
     // Wheel steps that bring the whole of a line into the window (570 px
@@ -71,12 +72,13 @@ EM_JS(void, startlayer, (const char *badge), {
     };
     // The keyboard scrolls the page by wheel steps, as far as the wheel goes.
     const keys = { ArrowUp: 1, ArrowDown: -1, PageUp: 12, PageDown: -12, Home: 13, End: -13 };
-    document.addEventListener("keydown", e => {
-        if (!(e.key in keys) || e.altKey || e.ctrlKey || e.metaKey || e.defaultPrevented || Module.failed)
-            return;
-        e.preventDefault();
-        L.scroll(L.want + 40 * keys[e.key]);
-    });
+    if (!again)
+        document.addEventListener("keydown", e => {
+            if (!(e.key in keys) || e.altKey || e.ctrlKey || e.metaKey || e.defaultPrevented || Module.failed)
+                return;
+            e.preventDefault();
+            Module.layer.scroll(Module.layer.want + 40 * keys[e.key]);
+        });
 });
 
 // kind 0 a heading, 1 a line, 2 a sealed line (seal: its number, 0-6, and
@@ -158,6 +160,8 @@ static void answertext(char out[8], const int t[2])
 void preparelayer()
 {
     char answer[8];
+    layershown = 0;
+    pressed = -1;
     startlayer(oktext.c_str());
     addtolayer(0, textof(letterheading), headingx, letterheadingy, letterheading->w, letterheading->h, -1, "");
     for (int i = 0; i < 6; i++) {
