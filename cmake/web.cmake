@@ -32,10 +32,14 @@ target_link_options(yanmo PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sSI
 find_package(ZLIB REQUIRED)
 find_library(HARFBUZZSUBSET harfbuzz-subset REQUIRED)
 find_path(HARFBUZZINCLUDE hb-subset.h PATH_SUFFIXES harfbuzz REQUIRED)
-add_executable(lettertool tools/lettertool.cpp tools/fontcut.cpp src/letters/letter.cpp src/letters/pictures.cpp)
+find_library(QRCODEGEN qrcodegen REQUIRED)
+find_path(QRCODEGENINCLUDE qrcodegen/qrcodegen.h REQUIRED)
+add_executable(lettertool tools/lettertool.cpp tools/letterfiles.cpp tools/fontcut.cpp src/letters/letter.cpp
+  src/letters/pictures.cpp src/letters/link.cpp)
 set_target_properties(lettertool PROPERTIES SUFFIX .js)
-target_include_directories(lettertool PRIVATE src ${HARFBUZZINCLUDE})
-target_link_libraries(lettertool PRIVATE SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static ${HARFBUZZSUBSET} ZLIB::ZLIB)
+target_include_directories(lettertool PRIVATE src ${HARFBUZZINCLUDE} ${QRCODEGENINCLUDE})
+target_link_libraries(lettertool PRIVATE SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static ${HARFBUZZSUBSET} ${QRCODEGEN}
+  ZLIB::ZLIB)
 target_link_options(lettertool PRIVATE -sENVIRONMENT=web,node -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=callMain,FS -lnodefs.js
   "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/tools/lettertool.pre.js")
@@ -97,3 +101,32 @@ add_custom_command(OUTPUT ${writerpage}
     ${writerlicence} ${PROJECT_SOURCE_DIR}/letters/yanmo.txt VERBATIM)
 add_custom_target(writerpage ALL DEPENDS ${writerpage})
 add_dependencies(writerpage writerfont)
+
+# The site that serves every letter as a link: the page for writing
+# letters as its index.html, and letter.html, which plays the letter its
+# link carries, with the link reader (tools/linkreader.cpp, built apart
+# from the program so that the program stays the same bytes in every
+# page, and small, for a phone's first visit), and beside them the files
+# they share (the program, the whole face packed), each named by its
+# content (cmake/site.cmake).
+add_executable(linkreader tools/linkreader.cpp tools/letterfiles.cpp src/letters/letter.cpp
+  src/letters/pictures.cpp src/letters/link.cpp)
+set_target_properties(linkreader PROPERTIES SUFFIX .js)
+target_include_directories(linkreader PRIVATE src tools ${QRCODEGENINCLUDE})
+target_link_libraries(linkreader PRIVATE SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static ${QRCODEGEN} ZLIB::ZLIB)
+target_link_options(linkreader PRIVATE -sENVIRONMENT=web -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1
+  -sEXPORT_NAME=linkreader -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -sMALLOC=emmalloc
+  -sEXPORTED_RUNTIME_METHODS=callMain,FS)
+set(site ${CMAKE_CURRENT_BINARY_DIR}/yanmo-site-${PROJECT_VERSION})
+set(loader ${PROJECT_SOURCE_DIR}/packaging/web/letter.js)
+add_custom_command(OUTPUT ${site}/index.html ${site}/letter.html
+  COMMAND ${CMAKE_COMMAND} -DNODE=${NODE} -DLETTERTOOL=$<TARGET_FILE:lettertool> -DSITE=${site}
+    -DVERSION=${PROJECT_VERSION} -DTEMPLATE=${template} -DLOADER=${loader} -DWRITERTEMPLATE=${writertemplate}
+    -DWRITERSCRIPT=${writerscript} -DPROGRAM=$<TARGET_FILE:yanmo> -DREADER=$<TARGET_FILE:linkreader>
+    -DFONT=${writerfont}.z -DLICENCE=${licence} -DWRITERLICENCE=${writerlicence}
+    -DEXAMPLE=${PROJECT_SOURCE_DIR}/letters/yanmo.txt -P ${PROJECT_SOURCE_DIR}/cmake/site.cmake
+  DEPENDS yanmo lettertool linkreader ${writerfont}.z ${template} ${loader} ${writertemplate} ${writerscript}
+    ${licence} ${writerlicence} ${PROJECT_SOURCE_DIR}/letters/yanmo.txt ${PROJECT_SOURCE_DIR}/cmake/site.cmake
+  VERBATIM)
+add_custom_target(site ALL DEPENDS ${site}/index.html ${site}/letter.html)
+add_dependencies(site writerfont)

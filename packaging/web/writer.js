@@ -52,6 +52,7 @@ let example = "";         /* the letter to begin with */
 let placeholders = null;  /* the example as read: its values are the blank letter's hints */
 let left = new Set();     /* the fields the writer has left: their faults are shown */
 let preview = { at: null, ready: false, made: 0, pushed: 0, program: "", programurl: "" };
+let site = null;          /* on the site of every letter: the address that plays a letter's link */
 
 // lettertool, with files of the page's own in its memory.
 function tool(args) {
@@ -305,6 +306,7 @@ function showsaid() {
   }
   const good = read.refusals.length == 0;
   $("download").disabled = !good;
+  $("makelink").disabled = !good;
   // The list made again only when it changed: a click on it leaves a
   // field, and that must not take the list from under the pointer.
   const faults = $("faults"), listing = JSON.stringify([read.refusals.slice(0, 6), read.more]);
@@ -467,6 +469,8 @@ function showclock() {
 // preview: one run of lettertool. The draft is kept first, whatever
 // follows.
 function changed(text) {
+  if (shown != text)
+    $("linkmade").hidden = true;
   shown = text;
   keep(DRAFT, text == example ? null : text);
   let r;
@@ -562,12 +566,30 @@ function bytesof(base64) {
   return bytes;
 }
 
+// The page's files: in it, or, on the site, beside it (a line "NAME @URL"):
+// the site's writing page shares the program and the font with the page
+// that plays a letter's link.
 function start() {
+  const lines = $("files").textContent.trim().split("\n").map(line => line.split(" "));
+  Promise.all(lines.map(([name, data]) => data[0] != "@" ? bytesof(data) :
+                          fetch(data.slice(1)).then(r => {
+                            if (!r.ok)
+                              throw new Error(data.slice(1) + ": " + r.status);
+                            return r.arrayBuffer();
+                          }).then(b => new Uint8Array(b))))
+    .then(all => {
+      lines.forEach(([name], k) => FS.writeFile("/" + name, all[k]));
+      if (lines.some(([, data]) => data[0] == "@"))
+        site = new URL("letter.html", location.href).href;
+      opened();
+    })
+    .catch(e => failed("这个页面的文件没能载入（" + e.message + "）：请检查网络，再打开一次。草稿在下面的文字里。 " +
+                       "This page's files could not be loaded (" + e.message + "): check the network and open it " +
+                       "again. The draft stands in the text below."));
+}
+
+function opened() {
   try {
-    for (const line of $("files").textContent.trim().split("\n")) {
-      const [name, data] = line.split(" ");
-      FS.writeFile("/" + name, bytesof(data));
-    }
     if (tool(["unpack", PACKED, FONT]).status != 0)
       return failed("这个页面里的字体坏了：请重新下载它。 The font in this page is damaged: download the page again.");
     preview.program = new TextDecoder().decode(FS.readFile(PROGRAM)).trimEnd();
@@ -663,6 +685,38 @@ function start() {
   $("page").addEventListener("load", previewloaded);
   setInterval(showclock, 1000);
   showclock();
+  if (site) {
+    $("linknote").textContent = "信也可以作为一个链接发出去，手机上点开就能看；链接和它的二维码里就是整封信。 A letter can also go as " +
+                                "a link, which opens on a phone at a tap; the link and its QR code hold the whole letter.";
+    $("makelink").hidden = false;
+  }
+  $("makelink").addEventListener("click", makelink);
+  $("copylink").addEventListener("click", () => {
+    $("link").select();
+    const said = ok => { $("copied").textContent = ok ? "已复制 · copied" : "请按 Ctrl+C 复制 · press Ctrl+C to copy"; };
+    navigator.clipboard ? navigator.clipboard.writeText($("link").value).then(() => said(true), () => said(false))
+                        : said(document.execCommand("copy"));
+  });
+  $("saveqr").addEventListener("click", () => handover(FS.readFile("/qr.png"), read.values[NAME] + "-qr.png",
+                                                       "image/png"));
+}
+
+// The letter as a link to the site's player, and its QR code, made by
+// lettertool: the part after # is the letter itself, packed.
+function makelink() {
+  if (due)
+    due();
+  FS.writeFile("/letter.txt", shown);
+  const r = tool(["--font", FONT, "link", "/letter.txt"]);
+  if (r.status != 0)
+    return;
+  const url = site + "#" + r.out.trim();
+  if (tool(["qr", url, "/qr.png"]).status != 0)
+    return;
+  $("link").value = url;
+  $("qr").src = URL.createObjectURL(new Blob([FS.readFile("/qr.png")], { type: "image/png" }));
+  $("copied").textContent = "";
+  $("linkmade").hidden = false;
 }
 
 function failed(why) {

@@ -92,5 +92,12 @@ void replystep();
 std::string clockpng(int h, int m);
 std::string iconico();
 std::string iconpng(int size);
+std::string qrpng(const std::string &text);
+
+// link.cpp: a letter as a link (lettertool and the link reader, not the program)
+extern const int maxlinkchars;
+std::string base64(const std::string &data, bool url);
+std::string linkof(const std::string &letter);
+std::string letterof(const std::string &link, std::string *zh, std::string *en);
 
 }
