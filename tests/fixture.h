@@ -27,6 +27,7 @@ inline void prepareinmemory()
     openfonts(letterchars());
     preparepage();
     prepareseals();
+    measurepage();
 }
 
 inline Uint32 pixel(int x, int y)

@@ -4,6 +4,7 @@
 #include "fixture.h"
 #include <cstring>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 using namespace yanmo;
@@ -34,7 +35,7 @@ static std::vector<Shot> playframes(const std::string &script, int target, SDL_S
         hour = std::stoi(t.substr(0, 2));
         minute = std::stoi(t.substr(3, 2));
         if (t.back() == '*') {
-            mspos = {60, letterys[target] + 10};
+            mspos = {60, pageat[letterrows[target]][layout].y + 10};
             clicked = 1;
         }
         sealupdate();
@@ -72,7 +73,8 @@ static int differences(const Shot &a, const Shot &b, int w, int h)
 }
 
 // At 100 % and at scales where a line drawn at the scale is not its width
-// at 100 % times the scale: the boxes presented must hold it all the same.
+// at 100 % times the scale: the boxes presented must hold it all the same;
+// across and upright (a column 1250 high, a 390 × 844 phone's).
 TEST(Frames, APlannedFrameShowsWhatAWholeFrameShows)
 {
     prepareinmemory();
@@ -85,9 +87,12 @@ TEST(Frames, APlannedFrameShowsWhatAWholeFrameShows)
          "line 5 opened; 18:15 unseals line 0, an earlier line, whose badge shows a frame later"},
         {"11:11 11:11 11:12 11:12", 0, "a line that wakes and sleeps again unclicked"},
     };
-    for (double s : {1.0, 1.5, 2.25}) {
+    for (auto [l, high, s] : {std::tuple{across, SCREEN_SIZE, 1.0}, {across, SCREEN_SIZE, 1.5},
+                              {across, SCREEN_SIZE, 2.25}, {upright, 1250, 1.0}, {upright, 1250, 2.0207}}) {
+        layout = l;
+        windowh = high;
         scaleto(s);
-        int w = todevice(2 * SCREEN_SIZE), h = todevice(SCREEN_SIZE);
+        int w = todevice(pagewidths[layout]), h = todevice(windowh);
         SDL_Surface *window = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, atstart->format->format);
         SDL_Surface *whole = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, atstart->format->format);
         for (auto &c : cases) {
@@ -95,11 +100,14 @@ TEST(Frames, APlannedFrameShowsWhatAWholeFrameShows)
             std::vector<Shot> full = playframes(c.frames, c.target, whole, false);
             ASSERT_EQ(planned.size(), full.size());
             for (size_t n = 0; n < planned.size(); n++)
-                EXPECT_EQ(differences(planned[n], full[n], w, h), 0) << c.why << ": frame " << n << " at " << s;
+                EXPECT_EQ(differences(planned[n], full[n], w, h), 0)
+                    << c.why << ": frame " << n << " at " << s << " in layout " << l;
         }
         screen = atstart;   /* the format everything is made in */
         SDL_FreeSurface(whole);
         SDL_FreeSurface(window);
     }
+    layout = across;
+    windowh = SCREEN_SIZE;
     scaleto(1);
 }

@@ -147,8 +147,8 @@ static std::string touches(const std::string &script)
             e.type = strchr("Dd", code) ? SDL_FINGERDOWN : strchr("Mm", code) ? SDL_FINGERMOTION
                                                                                : SDL_FINGERUP;
             e.tfinger.fingerId = isupper(code) ? 1 : 2;
-            e.tfinger.x = (x + 0.5f) / (2 * SCREEN_SIZE);   /* SDL gives touches as fractions */
-            e.tfinger.y = (y + 0.5f) / SCREEN_SIZE;
+            e.tfinger.x = (x + 0.5f) / pagewidths[layout];   /* SDL gives touches as fractions */
+            e.tfinger.y = (y + 0.5f) / windowh;
             handleevent(e);
         }
         completeclick();
@@ -179,6 +179,109 @@ TEST(Input, ATapClicksWhereItCameDownAndASwipeScrolls)
         EXPECT_EQ(yscroll, c.yscroll) << c.frames;
         EXPECT_TRUE(mspos.x == c.at.x && mspos.y == c.at.y) << c.frames << ": " << mspos.x << "," << mspos.y;
     }
+}
+
+// Upright, in a column 578 × 1250 at 100 % (a 390 × 844 phone): a tap
+// clicks where it came down, in the column's pixels, and a swipe scrolls
+// as far as the page's end.
+TEST(Input, UprightATapClicksInTheColumnAndASwipeEndsAtThePagesEnd)
+{
+    layout = upright;
+    windowh = 1250;
+    pagewidths[upright] = 578;
+    static const struct { const char *frames, *clicks; int yscroll; SDL_Point at; } cases[] = {
+        /* frames                                       clicks  yscroll  click at */
+        {"D60,80 U62,81",                               "01",   0,       {60, 80}},
+        {"D560,1240 U560,1240",                         "01",   0,       {560, 1240}},
+        {"D300,1000 M300,900 U300,900",                 "000",  -80,     {-1, -1}},
+        {"D300,1200 M300,100 U300,100",                 "000",  -360,    {-1, -1}},   /* the end holds */
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(touches(c.frames), c.clicks) << c.frames;
+        EXPECT_EQ(yscroll, c.yscroll) << c.frames;
+        EXPECT_TRUE(mspos.x == c.at.x && mspos.y == c.at.y) << c.frames << ": " << mspos.x << "," << mspos.y;
+    }
+    layout = across;
+    windowh = SCREEN_SIZE;
+}
+
+// The scroll goes down as far as shows the page's end in the window, in
+// whole steps: 1050 px across (the spec's -480), 1610 upright, in a
+// window as high as the screen.
+TEST(Input, TheScrollReachesThePagesEndInEachLayout)
+{
+    static const struct { int layout, height, lowest; const char *why; } cases[] = {
+        /* layout  window  lowest */
+        {across,   570,    -480,  "across, 570 high"},
+        {upright,  1250,   -360,  "a 390 × 844 phone upright"},
+        {upright,  570,    -1040, "a window upright no higher than across"},
+        {upright,  1571,   -40,   "39 px below the window: a step"},
+        {upright,  1570,   -40,   "40 px: a step"},
+        {upright,  1569,   -80,   "41 px: two"},
+        {upright,  1610,   0,     "the whole page shows"},
+        {upright,  2000,   0,     "and more"},
+    };
+    for (auto &c : cases) {
+        layout = c.layout;
+        windowh = c.height;
+        EXPECT_EQ(lowestscroll(), c.lowest) << c.why;
+        frames(std::string(30, 'd'));
+        EXPECT_EQ(yscroll, c.lowest) << c.why << ": wheel steps stop there";
+        frames(std::string(30, 'd') + " u");
+        EXPECT_EQ(yscroll, SDL_min(0, c.lowest + 40)) << c.why << ": and go back from there";
+    }
+    layout = across;
+    windowh = SCREEN_SIZE;
+}
+
+// The first text whose top is in the window.
+static int toptext()
+{
+    int k = 0;
+    while (k < 13 && pageat[textrows[k]][layout].y + yscroll < 0)
+        k++;
+    return k;
+}
+
+// A turned page keeps the same text at its top, about where it stood.
+TEST(Input, ATurnedPageKeepsTheSameTextAtItsTop)
+{
+    static const struct { int from, scroll, height, to, toheight, after; const char *why; } cases[] = {
+        /* from    scroll  window  to       window  scroll after */
+        {across,   0,      570,    upright, 1250,   0,     "at the top, the heading"},
+        {across,   -80,    570,    upright, 1250,   -160,  "line 1 at 50 across, at 40 upright"},
+        {upright,  -160,   1250,   across,  570,    -80,   "and back"},
+        {upright,  -600,   570,    across,  570,    -280,  "line 4 at 60, the same across"},
+        {upright,  -680,   570,    across,  570,    -360,  "line 5 at 130: across at 50, line 4 above the top"},
+        {across,   -480,   570,    upright, 1250,   -360,  "the reply's heading: upright the end, as near as it comes"},
+    };
+    for (auto &c : cases) {
+        layout = c.from;
+        windowh = c.height;
+        yscroll = c.scroll;
+        int top = toptext();
+        turnpage(c.to, c.toheight);
+        EXPECT_EQ(layout, c.to);
+        EXPECT_EQ(windowh, c.toheight);
+        EXPECT_EQ(yscroll, c.after) << c.why;
+        EXPECT_TRUE(toptext() == top || c.after == lowestscroll()) << c.why;
+    }
+    // Where the scroll reaches it, every text at the top across stays so
+    // upright, and again across: the same row in the window.
+    for (int s = 0; s >= -480; s -= 40) {
+        layout = across;
+        windowh = SCREEN_SIZE;
+        yscroll = s;
+        int top = toptext();
+        turnpage(upright, 570);
+        EXPECT_EQ(toptext(), top) << "turned upright at " << s;
+        turnpage(across, SCREEN_SIZE);
+        EXPECT_EQ(toptext(), top) << "and across again, at " << s;
+        EXPECT_EQ(yscroll, s) << "the scroll it had";
+    }
+    layout = across;
+    windowh = SCREEN_SIZE;
+    yscroll = 0;
 }
 
 TEST(Input, OnlyTheCloseRequestEndsTheLoop)

@@ -137,7 +137,8 @@ TEST(Scale, ALetterReadAgainDrawsTheSamePage)
             for (int x = 0; x < screen->w; x++)
                 differ += pixel(x, y) != (before[y * screen->w + x] & 0xFFFFFF);
         // Only the opened line trembles, by up to 2 px: its box may differ.
-        SDL_Rect box = drawnbox(letterlines[0], linex, letterys[0], maxtremble);
+        SDL_Point rest = placed(letterrows[0]);
+        SDL_Rect box = drawnbox(letterlines[0], rest.x, rest.y, maxtremble);
         EXPECT_LE(differ, box.w * box.h) << "at " << s;
         EXPECT_EQ(pixel(todevice(470) + 2, todevice(60) + 2), 0xFFE0E0u) << "line 0's hint, at " << s;
         EXPECT_EQ(pixel(todevice(470) + 2, todevice(410) + 2), 0xD0FFD0u) << "line 5's badge, at " << s;

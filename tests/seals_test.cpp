@@ -156,11 +156,11 @@ static void frameat(int h, int m, const std::set<int> &open)
     sealupdate();
     for (int i = 0; i < 6; i++)
         if (letterclicked[i] == 1 && open.count(i)) {
-            mspos = {60, letterys[i] + yscroll + 10};
+            mspos = {60, pageat[letterrows[i]][across].y + yscroll + 10};
             clicked = 1;
         }
     if (replyclicked == 1 && open.count(6)) {
-        mspos = {60, replyys[2] + yscroll + 10};
+        mspos = {60, pageat[replyrows[2]][across].y + yscroll + 10};
         clicked = 1;
     }
     SDL_FillRect(screen, nullptr, 0xFFFFFFFF);
@@ -451,6 +451,29 @@ TEST(Sleep, AKeptStateComesBackWholeOrNotAtAll)
         pagestate(now);
         EXPECT_EQ(now[0], 0) << c.why << ": nothing is taken";
         EXPECT_EQ(now[1], 0) << c.why << ": nothing is taken";
+    }
+    // A kept scroll is one the page can have as it is shown now: upright
+    // in a column 1251 high it goes down to -360, across to -480.
+    static const struct { int layout, height, scroll, taken; } scrolls[] = {
+        /* layout  window  scroll  taken */
+        {upright,  1251,   -360,   1},
+        {upright,  1251,   -400,   0},
+        {across,   570,    -400,   1},
+        {upright,  570,    -1040,  1},
+        {across,   570,    -1040,  0},
+    };
+    for (auto &c : scrolls) {
+        clockscript("11:11*");
+        yscroll = c.scroll;
+        int kept[npagestate];
+        pagestate(kept);
+        resetseals();
+        layout = c.layout;
+        windowh = c.height;
+        EXPECT_EQ(setpagestate(kept), c.taken) << c.scroll << " in layout " << c.layout << ", " << c.height << " high";
+        EXPECT_EQ(yscroll, c.taken ? c.scroll : 0);
+        layout = across;
+        windowh = SCREEN_SIZE;
     }
     resetseals();
 }

@@ -6,7 +6,11 @@ the browser's processes, idle and with one line opened, against a static
 page, against a bare page that changes a line's box of its canvas on every
 animation frame (what the browser itself spends on a trembling line), and
 against the same build with the literal loop (the whole canvas presented
-every frame). The page for writing letters (WRITER): its size, its
+every frame). Upright too, on a phone 390 × 844 at 3 device pixels to one:
+its first frame, and a line trembling against the bare page changing the
+same box, each measured in turn with the page across and its bare page
+(page, box, page, box …), their medians compared. The page for writing
+letters (WRITER): its size, its
 preview's first frame from file://, a key typed into a line to the preview
 drawn again, and Download making its page. Each page is a file alone in a
 folder, opened as a person opens what was sent. The site of links (SITE),
@@ -47,7 +51,17 @@ PAGES = {
     "floor.html": b"<!doctype html><meta charset=utf-8><canvas width=1140 height=570></canvas><script>"
                   b"const c=document.querySelector('canvas').getContext('2d'),img=c.createImageData(244,51);"
                   b"(function f(){img.data[0]^=255;c.putImageData(img,48,58);requestAnimationFrame(f)})()</script>",
+    # The same, its canvas and box as the query gives them (device pixels),
+    # shown on whole device pixels as the page shows its own.
+    "box.html": b"<!doctype html><meta charset=utf-8><meta name=viewport content='width=device-width, initial-scale=1'>"
+                b"<style>body{margin:0}</style><canvas></canvas><script>"
+                b"const [w,h,x,y,bw,bh]=location.search.slice(1).split(',').map(Number),e=document.querySelector('canvas');"
+                b"e.width=w;e.height=h;e.style.width=w/devicePixelRatio+'px';e.style.height=h/devicePixelRatio+'px';"
+                b"const c=e.getContext('2d'),img=c.createImageData(bw,bh);c.fillStyle='#fff';c.fillRect(0,0,w,h);"
+                b"(function f(){img.data[0]^=255;c.putImageData(img,x,y);requestAnimationFrame(f)})()</script>",
 }
+ALTERNATE, ALTSECONDS = 5, 10    # rounds of page and box, across and upright; seconds each
+PHONE = dict(width=390, height=844, phone=True)
 
 folder = tempfile.mkdtemp(prefix="yanmo-webbench-")
 urls = {}
@@ -86,9 +100,9 @@ INSTRUMENT = """(() => {
 })();"""
 
 
-def visit(browser, name, start="2026-12-18T10:00:00Z", scale=1):
-    page = browser.page(before=INSTRUMENT % start, scale=scale)
-    page.goto(urls[name])
+def visit(browser, name, start="2026-12-18T10:00:00Z", scale=1, query="", **kw):
+    page = browser.page(before=INSTRUMENT % start, scale=scale, **kw)
+    page.goto(urls[name] + query)
     return page
 
 
@@ -112,25 +126,48 @@ def cputicks(root):
 
 
 def openline0(page):
+    """Line 0 opened at 11:11 with a click (a tap on a phone) on it, across
+    or upright: its hint drawn beside it, or beneath it."""
     time.sleep(0.3)
     x, y, w, h = page.rect("canvas")
-    page.click(x + 60, y + 80)
+    wide, up = page.evaluate("[Module.upright ? Module.column : 1140, Module.upright]")
+    if up:
+        page.tap(x + 60 * w / wide, y + 80 * w / wide)
+    else:
+        page.click(x + 60 * w / wide, y + 80 * w / wide)
     if not page.waitfor("(c => (d => d[0] == 255 && d[1] == 0xE0)(c.getContext('2d').getImageData("
-                        "Math.floor(470 * c.width / 1140 + 0.5), Math.floor(60 * c.width / 1140 + 0.5), 1, 1).data))"
-                        "(document.querySelector('canvas'))", 3):
+                        "Math.floor(%d * c.width / %d + 0.5), Math.floor(%d * c.width / %d + 0.5), 1, 1).data))"
+                        "(document.querySelector('canvas'))" % ((50, wide, 130, wide) if up else (470, wide, 60, wide)), 3):
         raise SystemExit("line 0 did not open")
 
 
-def cpu(path, start="2026-12-18T10:00:00Z", prepare=lambda page: None, scale=1):
+def cpu(path, start="2026-12-18T10:00:00Z", prepare=lambda page: None, scale=1, seconds=SECONDS, **kw):
     """Percent of a core the browser spends on the page, as prepare() leaves it."""
     browser = Browser()
     try:
-        page = visit(browser, path, start, scale)
+        page = visit(browser, path, start, scale, **kw)
         prepare(page)
         time.sleep(2)
         before, t0 = cputicks(browser.proc.pid), time.time()
-        time.sleep(SECONDS)
+        time.sleep(seconds)
         return 100.0 * (cputicks(browser.proc.pid) - before) / HZ / (time.time() - t0)
+    finally:
+        browser.close()
+
+
+def trembling(**kw):
+    """The canvas's size and the box a trembling line 0 presents, across or
+    upright: the bare page's query."""
+    browser = Browser()
+    try:
+        page = visit(browser, "page", "2026-12-18T11:11:00Z", **kw)
+        page.evaluate("CanvasRenderingContext2D.prototype.putImageData = (put => function (img, x, y) {"
+                      "  window.__lastput = [x, y, img.width, img.height]; return put.call(this, img, x, y); })"
+                      "(CanvasRenderingContext2D.prototype.putImageData)")
+        openline0(page)
+        time.sleep(0.5)
+        x, y, w, h = page.evaluate("__lastput")
+        return "?%d,%d,%d,%d,%d,%d" % tuple(page.evaluate("[canvas.width, canvas.height]") + [x, y, w, h])
     finally:
         browser.close()
 
@@ -156,6 +193,18 @@ for _ in range(5):
     browser.close()
 first = statistics.median(firsts)
 row("first frame from file://, median of 5", "%.0f ms" % first, "≤ 300 ms", first <= 300)
+# On a phone, as many device pixels held sideways as upright.
+firsts = {"sideways": [], "upright": []}
+for _ in range(5):
+    for shape, size in (("sideways", dict(width=844, height=390)), ("upright", dict(width=390, height=844))):
+        browser = Browser()
+        page = visit(browser, "page", scale=3, phone=True, **size)
+        firsts[shape].append(page.waitfor("window.__firstframe"))
+        browser.close()
+sidefirst, upfirst = statistics.median(firsts["sideways"]), statistics.median(firsts["upright"])
+row("first frame from file://, a phone 844 × 390 at 3 held sideways, median of 5", "%.0f ms" % sidefirst,
+    "≤ 300 ms", sidefirst <= 300)
+row("the same held upright, 390 × 844", "%.0f ms" % upfirst, "≤ 300 ms", upfirst <= 300)
 
 # A line trembling through its minute, untouched: the clock is set on to
 # its last seconds after ten, and the count taken once it sleeps again.
@@ -255,6 +304,22 @@ row("CPU one line opened, literal loop, above static", "%.2f" % (literalopened -
 row("CPU one line opened at 2 device pixels to one, above static", "%.2f" % (opened2 - still2),
     "≤ 2 × at 1 = %.2f" % (2 * (opened - still)), opened2 - still2 <= 2 * (opened - still))
 row("CPU, a bare page changing a line's box every frame, above static", "%.2f" % (floor - still))
+
+# Line 0 trembling, across and upright, each in turn with the bare page
+# changing the box it presents (on a canvas of its size, in its viewport).
+acrossbox, uprightbox = trembling(), trembling(scale=3, **PHONE)
+runs = {"across": [], "acrossbox": [], "upright": [], "uprightbox": []}
+for _ in range(ALTERNATE):
+    runs["across"].append(cpu("page", "2026-12-18T11:11:00Z", openline0, seconds=ALTSECONDS))
+    runs["acrossbox"].append(cpu("box.html", query=acrossbox, seconds=ALTSECONDS))
+    runs["upright"].append(cpu("page", "2026-12-18T11:11:00Z", openline0, scale=3, seconds=ALTSECONDS, **PHONE))
+    runs["uprightbox"].append(cpu("box.html", query=uprightbox, scale=3, seconds=ALTSECONDS, **PHONE))
+m = {k: statistics.median(v) for k, v in runs.items()}
+across, upright = m["across"] / m["acrossbox"], m["upright"] / m["uprightbox"]
+row("CPU one line opened against the bare page changing its box %s, across, medians of %d in turn"
+    % (acrossbox[1:], ALTERNATE), "%.2f / %.2f = %.2f×" % (m["across"], m["acrossbox"], across))
+row("the same upright, 390 × 844 at 3, box %s" % uprightbox[1:],
+    "%.2f / %.2f = %.2f×" % (m["upright"], m["uprightbox"], upright), "≤ across, %.2f×" % across, upright <= across)
 
 print("\n| | figure | target | |\n|---|---|---|---|")
 for r in rows:

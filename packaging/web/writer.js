@@ -676,6 +676,12 @@ function opened() {
     $("clocktime").value = at;
     setclock(at, go.dataset.go == "answer");
   });
+  // The preview as a phone held upright has it: the page lays itself out
+  // as a column for a screen taller than it is wide.
+  $("upright").addEventListener("click", () => {
+    const upright = $("page").classList.toggle("upright");
+    $("upright").setAttribute("aria-pressed", String(upright));
+  });
   $("fold").addEventListener("click", () => {
     const open = $("previewbody").hidden;
     $("previewbody").hidden = !open;

@@ -10,8 +10,10 @@
 
 namespace yanmo {
 
-// Columns of the page: every line stands at x = 50, a sealed line's hint and
-// badge at 470 and its clock picture at 620, all at the line's own y.
+// Columns of the page across, which a letter is checked against: every line
+// stands at x = 50, a sealed line's hint and badge at 470 and its clock
+// picture at 620, all at the line's own y (page.cpp has every place, across
+// and upright).
 const int headingx = 0, linex = 50, hintx = 470, clockx = 620;
 const int maxtremble = 2;               // px an opened line trembles by: its state
 
@@ -60,12 +62,23 @@ std::u32string decoded(const std::string &utf8);
 std::u32string letterchars();
 std::string hinttext(const int offset[2]);
 
-// page.cpp
-extern const int letterys[6], replyys[6];
-extern const int letterheadingy, replyheadingy;
+// page.cpp: the page in its two layouts, across (the window, as the letter
+// is checked against) and upright (a column, for a screen taller than it is
+// wide); the shell says which is shown (layout) and the page indexes its
+// table with it.
+const int across = 0, upright = 1;
+const int nplaces = 28;
+extern const SDL_Point pageat[nplaces][2];      /* each element's top left corner: across, upright */
+extern const int textrows[14];          // the rows of the fourteen texts, in page order
+extern const int *const letterrows, *const replyrows;   /* the lines' among them */
+const int hintrow = 1, clockrow = 2;    // a sealed line's hint (and badge) and clock picture: the rows after its own
+extern const int pageheights[2];        // the page's height, as far as it scrolls
+extern int pagewidths[2];               // the window's width at 100 %: 1140 across, the column's upright
 extern SDL_Surface *letterheading, *replyheading;
 extern SDL_Surface *letterlines[6], *replylines[6];
 void preparepage();
+void measurepage();
+SDL_Point placed(int row);
 void composepage();
 bool inrect(int x, int y, int left, int right, int top, int bottom);
 

@@ -160,7 +160,7 @@ void pagestate(int state[npagestate])
 // an opened line always does, and one that does is opened or unsealed.
 int setpagestate(const int state[npagestate])
 {
-    bool ok = state[0] <= 0 && state[0] >= -480 && state[0] % 40 == 0;
+    bool ok = state[0] <= 0 && state[0] >= lowestscroll() && state[0] % 40 == 0;
     const int *s = state + 1;
     for (int i = 0; i < 6; i++, s += 4) {
         bool opened = s[2] != -1 || s[3] != -1;
@@ -191,11 +191,11 @@ int tremblinglines(SDL_Surface *lines[7], SDL_Point rests[7])
     for (int i = 0; i < 6; i++)
         if (letterclicked[i]) {
             lines[n] = letterlines[i];
-            rests[n++] = {linex, letterys[i] + yscroll};
+            rests[n++] = placed(letterrows[i]);
         }
     if (replyclicked) {
         lines[n] = replylines[2];
-        rests[n++] = {linex, replyys[2] + yscroll};
+        rests[n++] = placed(replyrows[2]);
     }
     return n;
 }
@@ -208,53 +208,57 @@ bool isanswer(int h, int m)
 }
 
 // A line trembles by its state in pixels; the click test uses its rest rectangle.
-static void drawtrembling(SDL_Surface *line, int y, int s)
+static void drawtrembling(SDL_Surface *line, SDL_Point at, int s)
 {
     int a = randint(-1, 1);
     int b = randint(-1, 1);
-    draw(line, linex + a * s, y + b * s);
+    draw(line, at.x + a * s, at.y + b * s);
 }
 
-static bool clickson(SDL_Surface *line, int y)
+static bool clickson(SDL_Surface *line, SDL_Point at)
 {
-    return clicked == 1 && inrect(mspos.x, mspos.y, linex, linex + line->w, y, y + line->h);
+    return clicked == 1 && inrect(mspos.x, mspos.y, at.x, at.x + line->w, at.y, at.y + line->h);
 }
 
+// The line stands at its row of the page's table, its hint and badge at the
+// row after, its clock picture at the one after that.
 void letterstep(int i)
 {
-    int y = letterys[i] + yscroll;
-    if (letterclicked[i] == 1 && clickson(letterlines[i], y)) {
+    SDL_Point at = placed(letterrows[i]), hint = placed(letterrows[i] + hintrow),
+              picture = placed(letterrows[i] + clockrow);
+    if (letterclicked[i] == 1 && clickson(letterlines[i], at)) {
         letterclicked[i] = 2;
         letterfstsolvingtime[i][0] = hour;
         letterfstsolvingtime[i][1] = minute;
     }
-    drawtrembling(letterlines[i], y, letterclicked[i]);
+    drawtrembling(letterlines[i], at, letterclicked[i]);
     if (letterclicked[i] == 2) {
         int j = triggerindex(i, letterfstsolvingtime[i][0], letterfstsolvingtime[i][1]);
-        draw(letterhints[i][j], hintx, y);
+        draw(letterhints[i][j], hint.x, hint.y);
         // A later line unsealed here shows its badge this frame, an earlier one the next.
         lettersolve(hour, minute);
     }
     if (lettersolved[i] == 1) {
-        draw(ok, hintx, y);
-        draw(clockimgs[i], clockx, y);
+        draw(ok, hint.x, hint.y);
+        draw(clockimgs[i], picture.x, picture.y);
     }
 }
 
 // The reply's line draws before its click test, and unseals only itself.
 void replystep()
 {
-    int y = replyys[2] + yscroll;
-    drawtrembling(replylines[2], y, replyclicked);
-    if (replyclicked == 1 && clickson(replylines[2], y))
+    SDL_Point at = placed(replyrows[2]), hint = placed(replyrows[2] + hintrow),
+              picture = placed(replyrows[2] + clockrow);
+    drawtrembling(replylines[2], at, replyclicked);
+    if (replyclicked == 1 && clickson(replylines[2], at))
         replyclicked = 2;
     if (replyclicked == 2) {
-        draw(replyhint, hintx, y);
+        draw(replyhint, hint.x, hint.y);
         replysolve(hour, minute);
     }
     if (replysolved == 1) {
-        draw(ok, hintx, y);
-        draw(clockimgs[replyclockimg], clockx, y);
+        draw(ok, hint.x, hint.y);
+        draw(clockimgs[replyclockimg], picture.x, picture.y);
     }
 }
 

@@ -4,13 +4,14 @@
 // headings, the twelve lines in page order, each of the seven sealed lines
 // a button named by its text and its state, and a polite live region that
 // says what changed. Each element stands over the line rectangle it names,
-// at the page's scroll.
+// where the page's table places it in the layout shown, at the page's scroll.
 //
 // The program makes the layer once at start-up from what it draws, and
-// tells it the page's state only when that changes (present() in
-// browser.cpp), never every frame. The keyboard reaches the program as
-// what it already takes: wheel steps, and a tap at a line for Enter and
-// Space, through the input rules of loop.cpp in the next frame.
+// tells it the page's state, and where its elements stand, only when they
+// change (present() in browser.cpp), never every frame. The keyboard
+// reaches the program as what it already takes: wheel steps, and a tap at
+// a line for Enter and Space, through the input rules of loop.cpp in the
+// next frame.
 #include "letters/letters.h"
 #include "shell/shell.h"
 #include <cstring>
@@ -23,6 +24,7 @@ extern "C" void wakeframes(int resumed);   /* browser.cpp */
 static const SDL_FingerID keyfinger = 0x6b6579;   /* the taps of Enter and Space */
 static int layerstate[npagestate];               /* the page's state the layer shows */
 static int layershown;                            /* 1 once it shows any */
+static int layerlayout = -1, layerheight;         /* the layout and window height it is placed for */
 static int pressed = -1;                          /* the sealed line pressed since, or -1 */
 
 // The layer's glue: what its elements say and how keys and a screen
@@ -39,6 +41,12 @@ static int pressed = -1;                          /* the sealed line pressed sin
 // press that changes nothing says the line's state again, so that a key
 // that was taken is never met with silence; what the live region says is
 // always true of the page as it stands, as it is read at its end.
+//
+// Chromium tells a screen reader what changed in the live region's text,
+// and Orca says just that: the same words again would change nothing, and
+// words that begin as the last began would be said from where they part.
+// So the region's words stand after a mark, or before one, in turn (a zero
+// width space, page.html.in): each news changes the whole of its text.
 EM_JS(void, startlayer, (const char *badge), {
     const layer = document.getElementById("layer");
     if (!layer)
@@ -49,63 +57,68 @@ EM_JS(void, startlayer, (const char *badge), {
     title.textContent = document.title;
     layer.replaceChildren(title, page);               /* a new letter's layer replaces the last */
     const again = !!Module.layer;
-    Module.layer = { page, seals: [], yscroll: 0, want: 0, badge: UTF8ToString(badge) };
+    Module.layer = { page, shown: [], seals: [], yscroll: 0, want: 0, height: 570, lowest: -480,
+                     badge: UTF8ToString(badge) };
     const L = Module.layer;
-    // Wheel steps that bring the whole of a line into the window (570 px
+    // Wheel steps that bring the whole of a line into the window (L.height
     // high), counted from the scroll the program will have once the steps
-    // sent are taken. The rules of loop.cpp keep it from 0 to -480 in steps
-    // of 40; so does this, so that it sends no step they would refuse.
+    // sent are taken. The rules of loop.cpp keep it from 0 to L.lowest in
+    // steps of 40; so does this, so that it sends no step they would refuse.
     L.view = k => {
         const s = L.seals[k];
         let want = L.want;
         while (s.y + want < 0)
             want += 40;
-        while (s.y + s.h + want > 570)
+        while (s.y + s.h + want > L.height)
             want -= 40;
         L.scroll(want);
     };
     L.scroll = want => {
-        want = Math.max(-480, Math.min(0, want));
+        want = Math.max(L.lowest, Math.min(0, want));
         if (want != L.want)
             Module._keyscroll((want - L.want) / 40);
         L.want = want;
     };
-    // The keyboard scrolls the page by wheel steps, as far as the wheel goes.
-    const keys = { ArrowUp: 1, ArrowDown: -1, PageUp: 12, PageDown: -12, Home: 13, End: -13 };
+    // The keyboard scrolls the page by wheel steps, as far as the wheel
+    // goes: one, a window's height less a line (70 px), or to the end; of
+    // the layer of the letter shown.
     if (!again)
         document.addEventListener("keydown", e => {
-            if (!(e.key in keys) || e.altKey || e.ctrlKey || e.metaKey || e.defaultPrevented || Module.failed)
+            const L = Module.layer, page = Math.floor((L.height - 70) / 40);
+            const steps = { ArrowUp: 1, ArrowDown: -1, PageUp: page, PageDown: -page, Home: Infinity,
+                            End: -Infinity }[e.key];
+            if (!steps || e.altKey || e.ctrlKey || e.metaKey || e.defaultPrevented || Module.failed)
                 return;
             e.preventDefault();
-            Module.layer.scroll(Module.layer.want + 40 * keys[e.key]);
+            L.scroll(L.want + 40 * steps);
         });
 });
 
 // kind 0 a heading, 1 a line, 2 a sealed line (seal: its number, 0-6, and
-// answer its answer) at page (x, y) with its image's width and height.
-EM_JS(void, addtolayer, (int kind, const char *text, int x, int y, int w, int h, int seal, const char *answer), {
+// answer its answer), with its image's width and height; in page order.
+EM_JS(void, addtolayer, (int kind, const char *text, int w, int h, int seal, const char *answer), {
     const L = Module.layer;
     if (!L)
         return;
     const e = document.createElement(["h2", "p", "button"][kind]);
     const said = UTF8ToString(text);
-    e.style.left = x / 11.4 + "%";
-    e.style.top = y / 5.7 + "%";
-    e.style.width = (w + 1) / 11.4 + "%";
-    e.style.height = (h + 1) / 5.7 + "%";
+    e.style.width = "calc(var(--u) * " + (w + 1) + ")";
+    e.style.height = "calc(var(--u) * " + (h + 1) + ")";
+    const s = { e, x: 0, y: 0, w, h };
+    L.shown.push(s);
     if (kind == 2) {
         const name = document.createElement("span"), state = document.createElement("span");
         name.textContent = said;
         e.type = "button";
         e.append(name, state);
-        const s = { text: said, state, answer: UTF8ToString(answer), y, h, x, w, was: 0, solved: 0 };
+        Object.assign(s, { text: said, state, answer: UTF8ToString(answer), was: 0, solved: 0 });
         L.seals[seal] = s;
         e.addEventListener("focus", () => L.view(seal));
         // Enter, Space or a screen reader's press: a tap in the middle of
         // the line, once it shows whole.
         e.addEventListener("click", () => {
             L.view(seal);
-            Module._keytap(seal, x + (w >> 1), y + L.want + (h >> 1));
+            Module._keytap(seal, s.x + (w >> 1), s.y + L.want + (h >> 1));
         });
     } else {
         e.textContent = said;
@@ -113,10 +126,27 @@ EM_JS(void, addtolayer, (int kind, const char *text, int x, int y, int w, int h,
     L.page.append(e);
 });
 
+// Where each element stands: at page (x, y) of the layout shown, in a
+// window width × height at 100 % whose scroll goes down to lowest.
+EM_JS(void, placelayer, (int width, int height, int lowest, const SDL_Point *at), {
+    const L = Module.layer;
+    if (!L)
+        return;
+    L.page.parentNode.style.setProperty("--w", width);
+    L.height = height;
+    L.lowest = lowest;
+    L.shown.forEach((s, k) => {
+        s.x = HEAP32[(at >> 2) + 2 * k];
+        s.y = HEAP32[(at >> 2) + 2 * k + 1];
+        s.e.style.left = "calc(var(--u) * " + s.x + ")";
+        s.e.style.top = "calc(var(--u) * " + s.y + ")";
+    });
+});
+
 // The page's state: the scroll, each sealed line's state and solved flag,
 // the hint an opened line shows, and the line pressed since it was last
-// told (or -1). Each news is a new element of the live region, so that
-// the same words said again are said again.
+// told (or -1). Each news is a new element of the live region, on the
+// other side of its mark, so that the same words said again are said again.
 EM_JS(void, tolayer, (int yscroll, const int *states, const int *solved, const char *const *hints, int pressed), {
     const L = Module.layer;
     if (!L)
@@ -124,7 +154,7 @@ EM_JS(void, tolayer, (int yscroll, const int *states, const int *solved, const c
     if (yscroll != L.yscroll)
         L.want = yscroll;
     L.yscroll = yscroll;
-    L.page.style.top = yscroll / 5.7 + "%";
+    L.page.style.top = "calc(var(--u) * " + yscroll + ")";
     const news = [];
     L.seals.forEach((s, k) => {
         const now = HEAP32[(states >> 2) + k], done = HEAP32[(solved >> 2) + k];
@@ -146,9 +176,10 @@ EM_JS(void, tolayer, (int yscroll, const int *states, const int *solved, const c
         s.solved = done;
     });
     if (news.length) {
-        const said = document.createElement("span");
+        const said = document.createElement("span"), region = document.getElementById("said");
         said.textContent = news.join(" ");
-        document.getElementById("said").replaceChildren(said);
+        region.dataset.mark = region.dataset.mark == "start" ? "end" : "start";
+        region.replaceChildren(said);
     }
 });
 
@@ -161,25 +192,34 @@ void preparelayer()
 {
     char answer[8];
     layershown = 0;
+    layerlayout = -1;
     pressed = -1;
     startlayer(oktext.c_str());
-    addtolayer(0, textof(letterheading), headingx, letterheadingy, letterheading->w, letterheading->h, -1, "");
+    addtolayer(0, textof(letterheading), letterheading->w, letterheading->h, -1, "");
     for (int i = 0; i < 6; i++) {
         answertext(answer, letteranswers[i]);
-        addtolayer(2, textof(letterlines[i]), linex, letterys[i], letterlines[i]->w, letterlines[i]->h, i,
-                   answer);
+        addtolayer(2, textof(letterlines[i]), letterlines[i]->w, letterlines[i]->h, i, answer);
     }
-    addtolayer(0, textof(replyheading), headingx, replyheadingy, replyheading->w, replyheading->h, -1, "");
+    addtolayer(0, textof(replyheading), replyheading->w, replyheading->h, -1, "");
     answertext(answer, replyanswer);
     for (int j = 0; j < 6; j++)
-        addtolayer(j == 2 ? 2 : 1, textof(replylines[j]), linex, replyys[j], replylines[j]->w,
-                   replylines[j]->h, 6, answer);
+        addtolayer(j == 2 ? 2 : 1, textof(replylines[j]), replylines[j]->w, replylines[j]->h, 6, answer);
 }
 
-// Tells the layer the page's state, if it changed since it was last told
-// or a line was pressed: the frame that takes the press shows it all.
+// Tells the layer where its elements stand, if the layout or the window's
+// height changed since it was placed, and the page's state, if it changed
+// since it was last told or a line was pressed: the frame that takes the
+// press shows it all.
 void showlayer()
 {
+    if (layerlayout != layout || layerheight != windowh) {
+        SDL_Point at[14];
+        for (int k = 0; k < 14; k++)
+            at[k] = pageat[textrows[k]][layout];
+        placelayer(pagewidths[layout], windowh, lowestscroll(), at);
+        layerlayout = layout;
+        layerheight = windowh;
+    }
     int state[npagestate];
     pagestate(state);
     if (layershown && pressed < 0 && memcmp(state, layerstate, sizeof state) == 0)
@@ -222,8 +262,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void keytap(int seal, int x, int y)
     SDL_zero(e);
     e.type = SDL_FINGERDOWN;
     e.tfinger.fingerId = keyfinger;
-    e.tfinger.x = (x + 0.5f) / (2 * SCREEN_SIZE);
-    e.tfinger.y = (y + 0.5f) / SCREEN_SIZE;
+    e.tfinger.x = (x + 0.5f) / pagewidths[layout];
+    e.tfinger.y = (y + 0.5f) / windowh;
     SDL_PushEvent(&e);
     e.type = SDL_FINGERUP;
     SDL_PushEvent(&e);

@@ -68,6 +68,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wakeframes(int resumed)
                                      nullptr);
 }
 
+// The viewport resized (a window, a phone turned): the page has placed the
+// canvas anew, and the frame runs now, in the resize event, so that the
+// screen never shows the canvas drawn for the shape it had.
+extern "C" EMSCRIPTEN_KEEPALIVE void resized()
+{
+    if (waiting == 1)
+        emscripten_clear_timeout(pending);
+    else if (waiting == 2)
+        emscripten_cancel_animation_frame(pending);
+    else
+        return;
+    runframe(emscripten_get_now());
+}
+
 // A browser short of memory (Chrome on a phone) discards a tab in the
 // background and loads it again, as if new, when the person comes back to
 // it. So the tab keeps the page's state in its own sessionStorage, which
@@ -149,6 +163,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void newletter()
     readagain();
     preparepage();
     prepareseals();
+    measurepage();                /* the next frame follows its column's width, upright */
     setpagestate(state);
     preparelayer();
     SDL_Event e;                  /* the whole window drawn again */
@@ -170,16 +185,19 @@ void runframes()
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
     // The page's HTML layer, for a screen reader and the keyboard.
     preparelayer();
+    // The page's shape first: a kept scroll is the scroll of a shape.
+    followdisplay();
     takeupstate();
     // A resized window, a zoom or a screen of another density changes the
-    // canvas's scale: the next frame draws at the new one.
+    // canvas's scale, a turned one its shape: the next frame draws at the
+    // new one.
     EM_ASM({
         const wake = Module.wake = () => Module._wakeframes(0);
         document.addEventListener("resume", () => Module._wakeframes(1));
         for (const type of ["mousedown", "mouseup", "wheel", "touchstart", "touchmove", "touchend",
                             "touchcancel", "visibilitychange"])
             document.addEventListener(type, wake, true);
-        addEventListener("resize", wake);
+        addEventListener("resize", () => Module._resized());
         const density = () => matchMedia("(resolution: " + devicePixelRatio + "dppx)")
                                   .addEventListener("change", () => { wake(); density(); }, { once: true });
         density();

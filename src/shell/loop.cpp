@@ -23,6 +23,7 @@ static const int tapslop = 8;                       /* px a touch may move and s
 static const long long sleepslack = 30000;          /* ms the two clocks may part by over a gap, besides 1 % */
 
 int running = 1, yscroll, msdown, msdowntemp, clicked;
+int layout = across, windowh = SCREEN_SIZE;
 int hour, minute;
 SDL_Point mspos;
 
@@ -41,16 +42,65 @@ static int ntrembling;            /* lines trembling in this frame */
 static SDL_Rect dirty[7];         /* what this frame draws and presents, unless all */
 static int ndirty;                /* -1: the whole window */
 
-// The page follows the screen's scale: a window moved to a screen of
-// another density, a browser zoomed or resized. Everything drawn is made
-// again at the new scale and the window takes its new size.
-void followscale()
+// The lowest the page scrolls: as far as shows its end, in whole wheel
+// steps (-480 across, a page 1050 high in a window 570 high).
+int lowestscroll()
 {
-    double s = displayscale();
-    if (s == scale)
+    int below = SDL_max(0, pageheights[layout] - windowh);
+    return -((below + scrollstep - 1) / scrollstep * scrollstep);
+}
+
+// The first text whose top is in the window (or below it) at scroll s.
+static int toptext(int s)
+{
+    int k = 0;
+    while (k < 13 && pageat[textrows[k]][layout].y + s < 0)
+        k++;
+    return k;
+}
+
+// How far from window row `was` text k stands at scroll s; a scroll at
+// which it is not the top text counts further than any at which it is.
+static int offby(int k, int was, int s)
+{
+    int off = SDL_abs(pageat[textrows[k]][layout].y + s - was);
+    return toptext(s) == k ? off : off + pageheights[layout];
+}
+
+// The page turned to another layout, in a window h px high at 100 %: the
+// same text stands at its top, as near the window row it had as whole
+// steps allow (where the scroll can bring it there); of two as near, the
+// higher, so that turning back finds the scroll it came from.
+void turnpage(int to, int h)
+{
+    int k = toptext(yscroll), was = pageat[textrows[k]][layout].y + yscroll;
+    layout = to;
+    windowh = h;
+    int best = 0;
+    for (int s = -scrollstep; s >= lowestscroll(); s -= scrollstep)
+        if (offby(k, was, s) <= offby(k, was, best))
+            best = s;
+    yscroll = best;
+}
+
+// The page follows the screen: its scale (a window moved to a screen of
+// another density, a browser zoomed or resized) and its shape (a phone
+// turned, a window made taller than it is wide: the page laid out across
+// or upright, the window as high as the screen). Everything drawn is made
+// again at a new scale, and the window takes its new size.
+void followdisplay()
+{
+    int h, to = displaylayout(pagewidths[upright], &h);
+    double s = displayscale(pagewidths[to]);
+    if (s == scale && to == layout && h == windowh)
         return;
-    scaleto(s);
-    SDL_SetWindowSize(window, todevice(2 * SCREEN_SIZE), todevice(SCREEN_SIZE));
+    if (to != layout)
+        turnpage(to, h);
+    windowh = h;
+    yscroll = SDL_max(yscroll, lowestscroll());
+    if (s != scale)
+        scaleto(s);
+    SDL_SetWindowSize(window, todevice(pagewidths[layout]), todevice(windowh));
     screen = SDL_GetWindowSurface(window);
     if (!screen)
         die("无法在窗口里绘图", "cannot draw in the window", SDL_GetError());
@@ -127,7 +177,7 @@ int tremblingboxes(SDL_Rect boxes[7])
 // away from the user, 5 a wheel step towards the user.
 static void press(int button)
 {
-    if (button == 5 && yscroll - scrollstep >= -500)
+    if (button == 5 && yscroll - scrollstep >= lowestscroll())
         yscroll -= scrollstep;
     else if (button == 4 && yscroll + scrollstep <= 0)
         yscroll += scrollstep;
@@ -137,7 +187,7 @@ static void press(int button)
 
 static SDL_Point fingerat(const SDL_Event &e)
 {
-    return {int(e.tfinger.x * 2 * SCREEN_SIZE), int(e.tfinger.y * SCREEN_SIZE)};
+    return {int(e.tfinger.x * pagewidths[layout]), int(e.tfinger.y * windowh)};
 }
 
 // A touch drags the page as a finger expects (finger up, page up), one

@@ -9,7 +9,7 @@ using namespace yanmo;
 // seal update runs before the fill: what the frame must draw depends on it.
 void yanmo::frame()
 {
-    followscale();                                 /*    the screen's scale, if it changed */
+    followdisplay();                               /*    the screen's scale and shape, if they changed */
     localclock(&hour, &minute);                    /* 1. time of day */
     catchup();                                     /*    the minutes a sleep held up, first */
     readpointer(&mspos);                           /* 2. pointer, at 100 % */
@@ -33,6 +33,7 @@ int main(int, char **)
     yscroll = 0;
     preparepage();     /* headings and the twelve lines */
     prepareseals();    /* seal states, badge, hints, clock pictures */
+    measurepage();     /* the column's width, for a screen held upright */
     msdown = msdowntemp = clicked = 0;
     runframes();       /* while running; in a browser, on its events and timers */
     shutdown();

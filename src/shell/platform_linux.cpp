@@ -18,7 +18,7 @@ namespace yanmo {
 // The desktop's scale as GTK and Qt take it: Xft.dpi in the screen's
 // resources (GNOME and KDE write 192 for 200 %) over 96; 1 where it is unset
 // or out of reason. X11 has no other: read once, for the window is made at it.
-double displayscale()
+double displayscale(int)
 {
     static double found;
     if (found)
@@ -42,6 +42,14 @@ double displayscale()
     if (display)
         XCloseDisplay(display);
     return found;
+}
+
+// The window is the page across, 1140 × 570 at the scale, however the
+// screen stands.
+int displaylayout(int, int *height)
+{
+    *height = SCREEN_SIZE;
+    return 0;                     /* across */
 }
 
 // Milliseconds on CLOCK_BOOTTIME, which goes on while the machine is

@@ -8,6 +8,26 @@
 
 namespace yanmo {
 
+// The page across, or upright where the viewport is taller than it is wide
+// (a phone held upright): a column `column` wide at 100 %, as wide as the
+// viewport (but never larger than at 100 %) and as high. The page places the
+// canvas for it (place()), on a resize before the frame that follows it, and
+// here where the column is not yet the one placed, or the density changed;
+// *height is the window's height at 100 % it placed it for.
+EM_JS(int, placedlayout, (int column, int *height), {
+    if (Module.place && (Module.column != column || Module.placedratio != devicePixelRatio)) {
+        Module.column = column;
+        Module.place();
+    }
+    HEAP32[height >> 2] = Module.windowheight;
+    return Module.upright;
+});
+
+int displaylayout(int column, int *height)
+{
+    return placedlayout(column, height);
+}
+
 // The canvas is as many device pixels as it shows, over its width at 100 %:
 // the device pixels the browser gives it (the page places it on whole ones
 // and counts them), or else its width on the page in CSS pixels times the
@@ -23,9 +43,9 @@ EM_JS(double, canvasscale, (int width), {
     return shown > 0 ? shown / width : 0;
 });
 
-double displayscale()
+double displayscale(int width)
 {
-    double s = canvasscale(2 * SCREEN_SIZE);
+    double s = canvasscale(width);
     return s > 0 ? s : scale;
 }
 

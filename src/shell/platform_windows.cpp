@@ -17,13 +17,21 @@ std::string nativepath(const char *path)
 // The scale Windows is set to for the screen the window is on (125 %, 150 %
 // …): its effective dpi over 96. The process is aware of each screen's
 // (shell.cpp), so Windows stretches nothing and this is the page's to draw.
-double displayscale()
+double displayscale(int)
 {
     int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
     float dpi;
     if (display < 0 || SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) < 0 || dpi < 48)
         return scale;
     return dpi / 96;
+}
+
+// The window is the page across, 1140 × 570 at the scale, however the
+// screen stands.
+int displaylayout(int, int *height)
+{
+    *height = SCREEN_SIZE;
+    return 0;                     /* across */
 }
 
 void localclock(int *h, int *m)

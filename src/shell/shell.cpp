@@ -167,14 +167,14 @@ void setup()
             "cannot start the video system: there is no display to open the window on", nullptr);
     if (TTF_Init() < 0)
         die("无法启动文字渲染", "cannot start the text renderer", TTF_GetError());
-    scale = displayscale();
+    scale = displayscale(pagewidths[layout]);
     // The letter measured with the font that will draw it, before a window
     // opens for a page that cannot be drawn.
     openfonts(letterchars());
     if (fitletter(txtfnt, smalltxtfnt, fontname))
         refuseletter();
     window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              todevice(2 * SCREEN_SIZE), todevice(SCREEN_SIZE), 0);
+                              todevice(pagewidths[layout]), todevice(windowh), 0);
     if (!window)
         die("无法打开窗口", "cannot open the window", SDL_GetError());
     screen = SDL_GetWindowSurface(window);

@@ -27,7 +27,9 @@ extern double scale;              // device pixels to a window pixel at 100 %: 1
 
 // Loop state and frame inputs.
 extern int running;               // 1 until the window's close request
-extern int yscroll;               // page offset: 0, -40, ..., -480
+extern int yscroll;               // page offset: 0, -40, ..., lowestscroll() (-480 across)
+extern int layout;                // the page's layout shown: across, or upright (a screen taller than wide)
+extern int windowh;               // the window's height at 100 %: SCREEN_SIZE across, upright the screen's
 extern int msdown;                // left press seen, no release yet
 extern int msdowntemp;            // left press seen, its click not yet completed
 extern int clicked;               // 1 only in the frame that completes a click
@@ -44,7 +46,9 @@ void shutdown();
 void frame();                     // main.cpp: one frame, steps 1 to 10
 
 // loop.cpp
-void followscale();
+void followdisplay();
+int lowestscroll();
+void turnpage(int to, int height);
 int minutesslept(int from, int to, long long wallgap, long long upgap, int sleeps);
 void catchup();
 void resumefrom(long long wall, int h, int m);
@@ -83,7 +87,8 @@ int randint(int lo, int hi);
 // The platform layer (platform_linux.cpp, platform_windows.cpp,
 // platform_web.cpp; posix.cpp has what Linux and the web share).
 std::string nativepath(const char *path);
-double displayscale();
+double displayscale(int width);   // for a window width px wide at 100 %
+int displaylayout(int column, int *height);   // across, or upright in a browser taller than wide
 void localclock(int *h, int *m);
 long long nowms();
 long long uptimems();             // a clock for the time between frames

@@ -7,7 +7,10 @@ through the sealed lines, Enter and Space as a click, the arrows, Page
 Up/Down, Home and End as wheel steps), shown sharp on screens at 125 % and
 150 % (whole-page screenshots in device pixels against the canvas's own
 pixels and the Linux program's page at the scale), and every message of the
-page in Chinese and then in English.
+page in Chinese and then in English. Upright on a phone, the layer stands
+over the column as it stands over the page across; and the live region's
+own text changes whole with each news, so that Chromium tells a screen
+reader every press, the same words again too.
 
     test_access.py PAGE   (YANMO, XWIN, SOURCE, FONTCONFIG_FILE in the environment)"""
 import os
@@ -319,6 +322,94 @@ def canvasat(page, x, y):
     return cx + x * cw / W, cy + y * ch / H
 
 
+def regiontext(page):
+    """The live region's text as the accessibility tree has it: its static
+    texts in order, what CSS adds to it included."""
+    page.call("Accessibility.enable")
+    nodes = page.call("Accessibility.getFullAXTree")["nodes"]
+    byid = {n["nodeId"]: n for n in nodes}
+    live = next(n for n in nodes if any(p["name"] == "live" for p in n.get("properties", [])))
+
+    def texts(n):
+        if n.get("role", {}).get("value") == "StaticText":
+            return [n.get("name", {}).get("value", "")]
+        return [t for c in n.get("childIds", []) if c in byid for t in texts(byid[c])]
+    return "".join(texts(live))
+
+
+def heard():
+    """Chromium tells a screen reader the part of a live region's text that
+    changed: each news must change all of it, from its first character to
+    its last, even the same words said again (a second press on a line that
+    sleeps) or words that begin as the last did (a line that wakes, then
+    opens)."""
+    b = chromium.Browser()
+    try:
+        for start, keys, words in [
+                ("2026-12-18T11:12:00Z", ["Enter", "Enter", " "], ["我还是单身，封印，沉睡中"] * 3),
+                ("2026-12-18T11:11:00Z", [None, "Enter", "Enter"],
+                 ["我还是单身，在颤动"] + ["我还是单身，已打开：时空乱流！时间慢了7时4分"] * 2)]:
+            page = visit(b, start=start)
+            page.key("Tab")
+            region = []
+            for n, key in enumerate(keys):
+                if key:
+                    page.key(key)
+                page.waitfor("__seen.said.length > %d" % n, 3)
+                time.sleep(0.2)
+                region.append(regiontext(page))
+            whole = all(a and b and a[0] != b[0] and a[-1] != b[-1] for a, b in zip(region, region[1:]))
+            check(whole and [t.strip("\u200b") for t in region] == words,
+                  "at %s, each news changes the live region's text whole, as the tree has it: %s"
+                  % (start[11:16], [t.replace("\u200b", "^") for t in region]))
+            page.close()
+    finally:
+        b.close()
+
+
+def uprightlayer():
+    """On a phone held upright (390 × 844 at 3), each line's element stands
+    over its line in the column, at the top and at the end; Tab and the
+    keys scroll the column as far as it goes."""
+    rows = [60, 210, 360, 510, 660, 810, 1040, 1110, 1180, 1330, 1400, 1470]   # the lines' page y, upright
+    b = chromium.Browser()
+    try:
+        page = visit(b, width=390, height=844, phone=True)
+        wide, high = page.evaluate("[Module.column, Module.windowheight]")
+        lowest = -((1610 - high + 39) // 40 * 40)
+        for keys, yscroll in (([], 0), (["End"], lowest)):
+            for k in keys:
+                page.key(k)
+            time.sleep(0.5)
+            px = pixels(page)
+            s, k = px.w / wide, page.rect("canvas")[2] / wide     # device and CSS pixels to one at 100 %
+            cx, cy, _, _ = page.rect("canvas")
+            boxes = page.evaluate("[...document.querySelectorAll('#layer p, #layer button')]"
+                                  ".map(e => (r => [r.x, r.y, r.width, r.height])(e.getBoundingClientRect()))")
+            wrong, seen = [], 0
+            for n, (y, colour, box) in enumerate(zip(rows, LINEBOXES, boxes)):
+                top, left = todevice(y + yscroll, s), todevice(50, s)
+                if top < 1 or top + todevice(60, s) > px.h or px.hexat(left, top + 1) != colour:
+                    continue
+                seen += 1
+                w = next(x for x in range(left, px.w) if px.hexat(x, top + 1) != colour) - left
+                h = next(y for y in range(top, px.h) if px.hexat(left + 1, y) != colour) - top
+                want = [cx + left / 3, cy + top / 3, w / 3 + k, h / 3 + k]
+                if any(abs(a - b) > (0.5 if i < 2 else 2) for i, (a, b) in enumerate(zip(box, want))):
+                    wrong.append((n, [round(v, 1) for v in box], [round(v, 1) for v in want]))
+            check(seen >= 6 and not wrong and len(boxes) == 12,
+                  "upright at %d, each of the %d lines the column shows stands under its element: %s" % (yscroll, seen, wrong))
+        for keys, after in [(["Home"], 0), (["PageDown"], lowest), (["PageUp"], 0), (["ArrowDown"], -40)]:
+            for key in keys:
+                page.key(key)
+            time.sleep(0.5)
+            got = page.evaluate("Module.layer.yscroll")
+            check(got == after, "upright, %s: the program scrolls the column to %d (%d)" % (keys[0], after, got))
+        page.close()
+    finally:
+        b.close()
+
+
 def keyboard(b, name):
     """Tab and Shift+Tab through the sealed lines, Enter and Space as a
     click on a trembling line and nothing on a sleeping one, a focused line
@@ -492,6 +583,8 @@ linuxat = linuxpages((1.25, 1.5))
 tree()
 states()
 presses()
+heard()
+uprightlayer()
 b = chromium.Browser()
 try:
     keyboard(b, "chromium")

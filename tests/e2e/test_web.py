@@ -11,9 +11,12 @@ itself. In Chromium also a phone's tap and swipe, upright (where it says to
 turn the phone) and sideways, the minutes slept through (the page frozen,
 hidden or in view while its clocks move on), a tab discarded and loaded
 again, and what the page says where it cannot run: no WebAssembly, no
-scripts, a program that cannot start.
+scripts, a program that cannot start. Upright (a viewport taller than it
+is wide), the page is a column as wide as the screen: phones of three
+sizes tapped and swiped, turned sideways and back with their state kept,
+a desktop window of that shape with the mouse, and Firefox's.
 
-    test_web.py PAGE [OUT]   (YANMO, XWIN, SOURCE, FONTCONFIG_FILE in the environment)"""
+    test_web.py PAGE [OUT]   (YANMO, XWIN, SOURCE, FONTCONFIG_FILE, TTFRENDER in the environment)"""
 import base64
 import os
 import shutil
@@ -23,7 +26,8 @@ import time
 
 import browser as chromium
 import firefox
-from harness import VERSION, Clock, Display, Image, Program, check, finish, todevice, wait, canvaspixels, showing, linuxpages
+from harness import (VERSION, Clock, Display, Image, Program, check, crop, finish, largest, todevice, ttfimage, wait,
+                     canvaspixels, showing, linuxpages)
 
 PAGE = os.path.abspath(sys.argv[1])
 OUT = sys.argv[2] if len(sys.argv) > 2 else None
@@ -149,9 +153,11 @@ def difference(px, shot, outside=None):
 
 
 def canvasat(page, x, y):
-    """Where window pixel (x, y) at 100 % of the canvas lies in the viewport."""
+    """Where window pixel (x, y) at 100 % of the canvas lies in the viewport:
+    across the canvas is W wide at 100 %, upright the program's column."""
     cx, cy, cw, ch = page.rect("canvas")
-    return cx + x * cw / W, cy + y * ch / H
+    wide = page.evaluate("Module.upright ? Module.column : %d" % W)
+    return cx + x * cw / wide, cy + y * cw / wide
 
 
 def seen(page):
@@ -175,7 +181,8 @@ def scenario(browser, name, url):
     say = lambda what: "%s: %s" % (name, what)
     page = visit(browser, url)
     top = pixels(page)
-    check(page.evaluate("document.title") == "雁·陌", say("the page is titled 雁·陌"))
+    check("<title>雁·陌</title>" in html and page.evaluate("document.title") == "雁·陌",
+          say("the page is titled 雁·陌, in its file and once its program runs"))
     icon = page.evaluate("document.querySelector('link[rel=icon]').href")
     with open(os.path.join(os.environ["SOURCE"], "assets", "icon.ico"), "rb") as f:
         check(icon == "data:image/x-icon;base64," + base64.b64encode(f.read()).decode(),
@@ -338,6 +345,28 @@ def asleep(browser):
     page.close()
 
 
+# Each write of the tab's state counted, as a page's storage takes it.
+COUNTWRITES = """(() => {
+  window.__writes = 0;
+  const set = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (...a) { window.__writes++; return set.apply(this, a); };
+})();"""
+
+
+def writes(browser):
+    """The tab keeps the page's state when it changes, never every frame:
+    line 0 trembling through its minute, untouched, is kept twice (it wakes,
+    it sleeps again) over its hundreds of frames."""
+    page = visit(browser, FILEURL, start="2026-12-18T11:11:00Z", before=COUNTWRITES)
+    page.waitfor("window.__seen.frames > 200", 10)
+    page.evaluate("__setclock('2026-12-18T11:11:59Z')")
+    time.sleep(3)
+    n, frames = page.evaluate("[__writes, __seen.frames]")
+    check(n == 2 and frames > 200, "the tab's state written %d times over a line's trembling minute of %d frames: "
+          "once as it wakes, once as it sleeps" % (n, frames))
+    page.close()
+
+
 # A page the browser discarded and loads again in its tab: document.wasDiscarded.
 DISCARDED = "Object.defineProperty(document, 'wasDiscarded', { get: () => true });"
 
@@ -424,8 +453,8 @@ def firstdark(px, below):
 
 
 def phone(browser, width, height):
-    """A phone: the canvas as large as fits, whole; a tap is a click and a
-    vertical swipe scrolls."""
+    """A phone held sideways: the canvas as large as fits, whole; a tap is
+    a click and a vertical swipe scrolls."""
     page = visit(browser, FILEURL, start="2026-12-18T11:11:00Z", width=width, height=height, phone=True)
     shown = pixels(page)
     x, y, w, h = box = page.rect("canvas")
@@ -448,27 +477,195 @@ def phone(browser, width, height):
     check(abs(moved - 120 * s) <= 1, "a swipe up moves the page up a step per 40 px: %d device px" % moved)
     check(page.evaluate("[scrollX, scrollY, visualViewport.scale]") == [0, 0, 1],
           "a swipe never scrolls or zooms the browser's page")
-    turn(page, width < height, "a %d × %d phone" % (width, height))
+    noturn(page, "a %d × %d phone" % (width, height))
     page.close()
 
 
-TURN = ["把手机横过来，信会显示得更大。", "Turn your phone sideways to see the letter larger."]
-
-
-def turn(page, upright, what):
-    """Whether the page says to turn the phone (upright), on the screen under
-    the canvas and to a screen reader, or says nothing of it."""
-    shown = page.evaluate("(e => e && getComputedStyle(e).display != 'none' && "
-                          "(r => [r.x, r.y, r.width, r.height])(e.getBoundingClientRect()))(document.getElementById('turn'))")
+def noturn(page, what):
+    """The page never asks to turn the phone, on the screen or to a screen reader."""
+    shown = page.evaluate("[...document.querySelectorAll('body *')].filter(e => e.offsetParent && "
+                          "/turn your phone|横过来/i.test(e.textContent)).length")
     texts = [name for role, name, _ in page.axtree() if role == "StaticText"]
-    said = [t for t in TURN if t in texts]
-    if upright:
-        x, y, w, h = page.rect("canvas")
-        check(shown and shown[1] >= y + h and shown[1] + shown[3] <= page.evaluate("innerHeight") and
-              said == TURN, "%s: under the page it says to turn it, in Chinese and English, on the screen %s and "
-              "to a screen reader %s" % (what, shown, said))
-    else:
-        check(not shown and not said, "%s: it says nothing of turning it: %s %s" % (what, shown, said))
+    said = [t for t in texts if "横过来" in t or "Turn your phone" in t]
+    check(shown == 0 and not said, "%s: it says nothing of turning it: %s %s" % (what, shown, said))
+
+
+# Upright, the page's rows: the twelve lines (their page y and box), a
+# sealed line's hint, badge and clock picture 70 px beneath it.
+UPRIGHTLINES = [60, 210, 360, 510, 660, 810, 1040, 1110, 1180, 1330, 1400, 1470]
+LINEBOXES = ["F4F4F4"] * 6 + ["FAFAFA", "FAFAFA", "F4F4F4", "FAFAFA", "FAFAFA", "FAFAFA"]
+SEALEDLINES = [0, 1, 2, 3, 4, 5, 8]     # of the twelve
+
+
+def column(page):
+    """The canvas as the page shows it upright: its pixels, the scale (its
+    device pixels to one of the column's at 100 %) and the window's height
+    at 100 %."""
+    px = pixels(page)
+    wide, high = page.evaluate("[Module.column, Module.windowheight]")
+    return px, px.w / wide, high
+
+
+def boxright(px, s, y, colour, yscroll=0):
+    """Where the box of a line at page row y ends (its first device column
+    past it), once it is drawn there whole; None where it is not."""
+    top, left = todevice(y + yscroll, s), todevice(50, s)
+    if top < 1 or top + todevice(52, s) > px.h or px.hexat(left, top + 1) != colour or px.hexat(left, top - 1) != "FFFFFF":
+        return None
+    return next((x for x in range(left, px.w) if px.hexat(x, top + 1) != colour), px.w)
+
+
+def scrolledto(px, s, yscroll):
+    """Whether the canvas shows the column at yscroll: every line it shows
+    whole but line 0 (which may tremble) begins on its row."""
+    rows = [(y, c) for y, c in list(zip(UPRIGHTLINES, LINEBOXES))[1:] if 1 <= todevice(y + yscroll, s) < px.h - todevice(60, s)]
+    return rows and all(boxright(px, s, y, c, yscroll) for y, c in rows)
+
+
+def topline(yscroll):
+    """The first of the twelve lines wholly in the window, upright."""
+    return next(k for k, y in enumerate(UPRIGHTLINES) if y + yscroll >= 0)
+
+
+def upright(browser, width, height, dpr, least):
+    """A phone held upright, from file://: the page a column that fills the
+    screen's width, its text at least `least` CSS px, every line's box
+    inside the screen; at 11:11 a tap opens line 0 and its hint stands
+    beneath it, SDL2_ttf's own pixels; at 18:30 the minutes since are
+    played, its badge and clock picture beneath it; a swipe brings the
+    reply, whose third line opens at 00:00."""
+    what = "upright, %d × %d at %g" % (width, height, dpr)
+    say = lambda text: "%s: %s" % (what, text)
+    page = visit(browser, FILEURL, width=width, height=height, phone=True, scale=dpr)
+    px, s, high = column(page)
+    x, y, w, h = page.rect("canvas")
+    check(abs(x) < 0.5 and abs(w - width) < 1 and y >= 0 and y + h <= height + 0.5 and h > height - 1,
+          say("the column fills the screen, %.2f × %.2f CSS px at (%g, %g)" % (w, h, x, y)))
+    check(px.w == int(width * dpr) and px.h == todevice(high, s),
+          say("its pixels are the device's: %d × %d, %d px high at 100 %%" % (px.w, px.h, high)))
+    size = todevice(40, s) / dpr
+    check(size >= least, say("its text is %.1f CSS px (SDL2_ttf at %d pt on %g device px to one), at least %d"
+                             % (size, todevice(40, s), dpr, least)))
+    ends = [boxright(px, s, y, c) for y, c in zip(UPRIGHTLINES, LINEBOXES)]
+    shown = [k for k, e in enumerate(ends) if e]
+    check(len(shown) >= 8 and all(ends[k] < px.w for k in shown) and
+          all(UPRIGHTLINES[k] + 52 > high for k, e in enumerate(ends) if not e),
+          say("every line the window holds whole stands there, its box inside the screen: lines %s" % shown))
+    check(b"\x00\x00\x00" in px.region(0, 0, todevice(180, s), todevice(45, s)), say("the heading is drawn on it"))
+    page.evaluate("__setclock('2026-12-18T11:11:00Z')")
+    page.waitfor("Module.layer.seals[0].was == 1", 3)
+    page.tap(*canvasat(page, 60, 80))
+    opened = shows(page, todevice(50, s), todevice(130, s), "FFE0E0")
+    want = ttfimage("时空乱流！时间慢了7时4分", todevice(40, s), "FFE0E0", "FF0000")
+    most = largest(crop(opened, todevice(50, s), todevice(130, s), want.w, want.h), want) if opened else 255
+    check(opened and most <= 1 and todevice(50, s) + want.w <= px.w and opened.hexat(todevice(470, s), todevice(60, s) + 2) == "FFFFFF",
+          say("a tap opens line 0, its hint on the row beneath, inside the screen: SDL2_ttf's pixels at %d pt (%d)"
+              % (todevice(40, s), most)))
+    if OUT and width == 390:
+        page.screenshot(os.path.join(OUT, "web-upright.png"))
+    page.evaluate("__setclock('2026-12-18T18:30:00Z')")
+    done = shows(page, todevice(50, s), todevice(130, s), "D0FFD0", 5)
+    face = done and done.hexat(todevice(215, s), todevice(145, s))
+    check(done and face == "FFFAEB" and done.hexat(todevice(50, s), todevice(880, s)) == "D0FFD0",
+          say("at 18:30 the minutes since are played: line 0's badge and clock picture beneath it (%s), "
+              "line 5's too" % face))
+    cx, y0 = canvasat(page, 300, high - 60)
+    page.swipe(cx, y0, canvasat(page, 300, 40)[1])
+    lowest = -((1610 - high + 39) // 40 * 40)
+    bottom = steady(page, 0.3)
+    check(scrolledto(bottom, s, lowest), say("a swipe up brings the reply, the page %d px up, its end" % -lowest))
+    page.evaluate("__setclock('2026-12-19T00:00:00Z')")
+    time.sleep(0.3)
+    page.tap(*canvasat(page, 60, 1180 + lowest + 20))
+    reply = shows(page, todevice(50, s), todevice(1250 + lowest, s), "FFE0E0")
+    check(reply and b"\xff\x00\x00" in reply.region(todevice(50, s), todevice(1250 + lowest, s), px.w,
+                                                     todevice(1290 + lowest, s)),
+          say("at 00:00 a tap opens the reply's third line, its hint beneath it"))
+    check(page.evaluate("[scrollX, scrollY, visualViewport.scale]") == [0, 0, 1],
+          say("a tap or a swipe never scrolls or zooms the browser's page"))
+    noturn(page, what)
+    errors = page.evaluate("__seen.errors")
+    check(not errors, say("no script errors: %s" % errors))
+    page.close()
+
+
+def onscreen(page, px, trembles):
+    """The device pixels that the screen shows over the canvas and that
+    differ from the canvas's own by more than a level, but in the rows
+    `trembles` (device rows from, to), where a line trembles."""
+    shot = Image.png(page.shot())
+    x, y, _, _ = page.rect("canvas")
+    r = page.evaluate("devicePixelRatio")
+    x0, y0 = round(x * r), round(y * r)
+    differ = 0
+    for row in (r for r in range(px.h) if not trembles[0] <= r < trembles[1]):
+        a, b = shot.row(y0 + row, x0, x0 + px.w), px.row(row)
+        if a != b:
+            differ += sum(1 for i in range(0, len(b), 3) if max(abs(a[i + c] - b[i + c]) for c in range(3)) > 1)
+    return differ
+
+
+# After the page's own: at the end of every resize event, what the canvas
+# then holds (before the browser shows anything of the new shape).
+ATRESIZE = """addEventListener("resize", () => {
+  const c = document.querySelector("canvas"), d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+  window.__atresize = { w: c.width, h: c.height, upright: Module.upright, at: (x, y) =>
+    [0, 1, 2].map(k => d[4 * (y * c.width + x) + k].toString(16).padStart(2, "0")).join("").toUpperCase() };
+});"""
+
+
+def turning(browser):
+    """A phone turned from upright to sideways and back, line 0 opened and
+    line 5 unsealed: the page laid out anew each time, both lines as they
+    were, the same line at the top, the canvas crisp; and already drawn for
+    its new shape when the resize event ends, so that the screen never shows
+    the other layout."""
+    page = visit(browser, FILEURL, start="2026-12-18T11:11:00Z", width=390, height=844, phone=True)
+    px, s, high = column(page)
+    page.tap(*canvasat(page, 60, 80))
+    shows(page, todevice(50, s), todevice(130, s), "FFE0E0")
+    page.evaluate("__setclock('2026-12-18T18:07:00Z')")
+    shows(page, todevice(50, s), todevice(880, s), "D0FFD0")
+    cx, y0 = canvasat(page, 300, 600)
+    page.swipe(cx, y0, canvasat(page, 300, 550)[1])   # a step up
+    px = steady(page, 0.3)
+    check(scrolledto(px, s, -40) and topline(-40) == 0,
+          "upright, line 0 opened, line 5 unsealed, the page a step up: line 0 at the top, at 20")
+    page.evaluate(ATRESIZE.replace("\n", " "))
+    for width, height, upright in ((844, 390, False), (390, 844, True)):
+        what = "turned %s" % ("upright" if upright else "sideways")
+        page.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=3, mobile=True)
+        seen = page.waitfor("window.__atresize && __atresize.upright == %d && __atresize" % upright, 5)
+        px = steady(page, 0.5)
+        if upright:
+            s = px.w / page.evaluate("Module.column")
+            hint, badge = (50, 130), (50, 880)
+            atop = scrolledto(px, s, -40)
+        else:
+            s = px.w / 1140
+            hint, badge = (470, 60), (470, 410)
+            # Line 1 (page y 130) at 90: line 0 (60) at 20, the heading above the window.
+            atop = px.hexat(todevice(52, s), todevice(91, s)) == "F4F4F4" and \
+                px.hexat(todevice(52, s), todevice(89, s)) == "FFFFFF"
+        at = lambda p: (todevice(p[0], s), todevice(p[1] - 40, s) + 2)
+        states = [px.hexat(*at(hint)), px.hexat(*at(badge))]
+        check(states == ["FFE0E0", "D0FFD0"] and atop,
+              "%s: line 0 still opened, its hint at %s, line 5 unsealed, its badge at %s, line 0 still at the top: %s"
+              % (what, hint, badge, states))
+        drawn = page.evaluate("[__atresize.w, __atresize.h, __atresize.at(%d, %d), __atresize.at(%d, %d)]"
+                              % (at(hint) + at(badge)))
+        check(drawn == [px.w, px.h, "FFE0E0", "D0FFD0"],
+              "%s: when the resize event ends the canvas is already %d × %d, drawn for it: %s" % (what, px.w, px.h, drawn))
+        differ = onscreen(page, px, (todevice(18, s), todevice(20 + 52 + 2, s)))
+        check(differ == 0, "%s: the screen shows the canvas's own pixels, %d differ" % (what, differ))
+    # Turned as the clock goes on past line 0's answer: the turn's frame
+    # plays the minutes between like any other, and shows it unsealed.
+    page.evaluate("__jump(8 * 60000)")
+    page.call("Emulation.setDeviceMetricsOverride", width=844, height=390, deviceScaleFactor=3, mobile=True)
+    seen = page.waitfor("window.__atresize && __atresize.upright == 0 && __atresize", 5)
+    drawn = seen and page.evaluate("__atresize.at(%d, %d)" % (todevice(470, 2340 / 1140), todevice(22, 2340 / 1140)))
+    check(drawn == "D0FFD0", "turned sideways at 18:15: when the resize event ends line 0 shows its badge (%s)" % drawn)
+    page.close()
 
 
 def density(browser):
@@ -500,17 +697,63 @@ def density(browser):
     page.close()
     page = visit(browser, FILEURL, width=390, height=844)
     pixels(page)
-    turn(page, False, "a desktop window 390 × 844, with a mouse")
+    noturn(page, "a desktop window 390 × 844, with a mouse")
     page.close()
+
+
+def desktopcolumn(browser, width, height):
+    """A desktop window taller than it is wide, with a mouse and no touch:
+    the column too, no larger than at 100 %, in the middle; a click opens
+    line 0 with its hint beneath it, and the wheel goes down to the page's
+    end."""
+    what = "a desktop window %d × %d" % (width, height)
+    page = visit(browser, FILEURL, start="2026-12-18T11:11:00Z", width=width, height=height)
+    px, s, high = column(page)
+    wide = page.evaluate("Module.column")
+    x, y, w, h = page.rect("canvas")
+    fits = min(width, wide)
+    check(abs(w - fits) < 1 and abs(x - (width - fits) / 2) <= 1 and y >= 0 and h > height - 1 and
+          scrolledto(px, s, 0), "%s: the column, %g px wide at 100 %%, shown %.1f × %.1f at (%g, %g)"
+          % (what, wide, w, h, x, y))
+    page.click(*canvasat(page, 60, 80))
+    check(shows(page, todevice(50, s), todevice(130, s), "FFE0E0"), "%s: a click opens line 0, its hint beneath it" % what)
+    page.wheel(*canvasat(page, 300, 300), 40)
+    lowest = -((1610 - high + 39) // 40 * 40)
+    bottom = steady(page, 0.5)
+    check(scrolledto(bottom, s, lowest), "%s: the wheel goes down to the page's end, %d" % (what, lowest))
+    page.close()
+
+
+def firefoxcolumn():
+    """Firefox, its viewport 390 × 844 at 3 device pixels to one: the column
+    as wide as the screen; a click opens line 0 with its hint beneath it."""
+    b = firefox.Browser()
+    try:
+        page = visit(b, FILEURL, start="2026-12-18T11:11:00Z", width=390, height=844, scale=3)
+        px, s, high = column(page)
+        x, y, w, h = page.rect("canvas")
+        check(abs(w - 390) < 1 and px.w == 1170 and scrolledto(px, s, 0),
+              "firefox, 390 × 844 at 3: the column as wide as the screen, %.2f CSS px, %d device px" % (w, px.w))
+        page.click(*canvasat(page, 60, 80))
+        check(shows(page, todevice(50, s), todevice(130, s), "FFE0E0"),
+              "firefox, 390 × 844: a click opens line 0, its hint beneath it")
+        page.close()
+    finally:
+        b.close()
 
 
 b = chromium.Browser()
 try:
     scenario(b, "chromium, file://", FILEURL)
-    phone(b, 390, 844)
+    for width, height, dpr, least in ((390, 844, 3, 24), (360, 780, 3, 22), (412, 915, 2.625, 24)):
+        upright(b, width, height, dpr, least)
     phone(b, 844, 390)
+    turning(b)
     density(b)
+    desktopcolumn(b, 390, 844)
+    desktopcolumn(b, 700, 1000)
     asleep(b)
+    writes(b)
     discarded(b)
     cannotrun(b)
 finally:
@@ -530,5 +773,6 @@ try:
     scenario(b, "firefox, file://", FILEURL)
 finally:
     b.close()
+firefoxcolumn()
 shutil.rmtree(folder, ignore_errors=True)
 finish()

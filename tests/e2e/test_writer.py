@@ -10,7 +10,8 @@ them (8:00, 0800, 8点, ０８：００ become 08:00); the preview's pixels, as 
 screen shows them, against that letter's Linux program (LETTERBUILD); the
 preview clock set to a line's minute, a click that opens it with its hint
 (the 07:07 hint as a literal), its answer and the badge and clock
-picture; a table of broken letters, each said at its field in the form's
+picture, and the preview as on a phone held upright (a column); a
+table of broken letters, each said at its field in the form's
 words in Chinese and then in English, only its box marked, Download
 withheld and its fault in the list beside Download, which takes the
 focus to it; half-typed drafts (a time "1", 7:5, 25:00, an empty line,
@@ -370,6 +371,16 @@ for name, Browser in (("Chromium", chromium.Browser), ("Firefox", firefox.Browse
               largest(crop(done, 620, 60, picture.w, picture.h), picture) <= 2,
               "%s: at its answer, %s, it is unsealed with \u201c%s\u201d and its clock picture"
               % (name, hhmm(seal["answer"]), letter["badge"]))
+
+        # The preview as a phone held upright shows the page: a column.
+        canvasshape = "(c => c && [c.width, c.height])(document.getElementById('page').contentDocument" \
+                      ".querySelector('canvas'))"
+        press(page, "#upright")
+        tall = page.waitfor("(s => s && s[1] > s[0] && s)(%s)" % canvasshape, 5)
+        check(tall and page.evaluate("document.getElementById('upright').getAttribute('aria-pressed')") == "true",
+              "%s: as on a phone held upright, the preview lays the page out as a column: %s" % (name, tall))
+        press(page, "#upright")
+        check(page.waitfor("(s => s && s[0] > s[1])(%s)" % canvasshape, 5), "%s: and across again" % name)
 
         for row in BROKEN:
             refused(page, name, *row)
