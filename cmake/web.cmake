@@ -8,10 +8,9 @@
 # to the same bytes, wherever they are made.
 
 set(YANMO_WEBFONT wqy-microhei.ttf)
-set(webfontsource /usr/share/fonts/truetype/wqy/wqy-microhei.ttc CACHE FILEPATH
-  "WenQuanYi Micro Hei, face 0 of which the web page's font is cut from")
-if(NOT EXISTS ${webfontsource})
-  message(FATAL_ERROR "${webfontsource} is missing: install fonts-wqy-microhei (scripts/setup web)")
+include(${PROJECT_SOURCE_DIR}/cmake/webfont.cmake)
+if(NOT EXISTS ${YANMO_WEBFONTSOURCE})
+  message(FATAL_ERROR "${YANMO_WEBFONTSOURCE} is missing: install fonts-wqy-microhei (scripts/setup web)")
 endif()
 find_program(NODE node REQUIRED)
 
@@ -33,29 +32,32 @@ target_link_options(yanmo PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sSI
 find_package(ZLIB REQUIRED)
 find_library(HARFBUZZSUBSET harfbuzz-subset REQUIRED)
 find_path(HARFBUZZINCLUDE hb-subset.h PATH_SUFFIXES harfbuzz REQUIRED)
-add_executable(lettertool tools/lettertool.cpp tools/fontcut.cpp src/letters/letter.cpp src/letters/pictures.cpp)
+find_library(QRCODEGEN qrcodegen REQUIRED)
+find_path(QRCODEGENINCLUDE qrcodegen/qrcodegen.h REQUIRED)
+add_executable(lettertool tools/lettertool.cpp tools/letterfiles.cpp tools/fontcut.cpp src/letters/letter.cpp
+  src/letters/pictures.cpp src/letters/link.cpp)
 set_target_properties(lettertool PROPERTIES SUFFIX .js)
-target_include_directories(lettertool PRIVATE src ${HARFBUZZINCLUDE})
-target_link_libraries(lettertool PRIVATE SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static ${HARFBUZZSUBSET} ZLIB::ZLIB)
+target_include_directories(lettertool PRIVATE src ${HARFBUZZINCLUDE} ${QRCODEGENINCLUDE})
+target_link_libraries(lettertool PRIVATE SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static ${HARFBUZZSUBSET} ${QRCODEGEN}
+  ZLIB::ZLIB)
 target_link_options(lettertool PRIVATE -sENVIRONMENT=web,node -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=callMain,FS -lnodefs.js
   "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/tools/lettertool.pre.js")
 set_property(TARGET lettertool APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/tools/lettertool.pre.js)
 
 # The font every page is cut from, the one the page for writing letters
-# carries whole: WenQuanYi Micro Hei cut to every character of GB 2312,
-# ASCII and the CJK punctuation (tools/writerchars.py lists them). A
-# letter's page cut from it is the same bytes as one cut from the whole
-# face, and a letter may use only what a writer can preview.
-find_program(PYTHON python3 REQUIRED)
-set(writerfont ${CMAKE_CURRENT_BINARY_DIR}/wqy-microhei-gb2312.ttf)
-add_custom_command(OUTPUT ${writerfont}
-  COMMAND ${PYTHON} ${PROJECT_SOURCE_DIR}/tools/writerchars.py writerchars.txt
-  COMMAND ${NODE} $<TARGET_FILE:lettertool> cut ${webfontsource} 0 writerchars.txt ${writerfont}
-  DEPENDS lettertool ${PROJECT_SOURCE_DIR}/tools/writerchars.py ${webfontsource} VERBATIM)
+# carries: the whole face of WenQuanYi Micro Hei, every character it has,
+# as HarfBuzz's subsetter writes it out, and packed by zlib for that page,
+# which unpacks it when it opens. A letter may use every character the
+# face has, and its page, wherever it is made, is cut from this one.
+set(writerfont ${CMAKE_CURRENT_BINARY_DIR}/wqy-microhei-whole.ttf)
+add_custom_command(OUTPUT ${writerfont} ${writerfont}.z
+  COMMAND ${NODE} $<TARGET_FILE:lettertool> cut ${YANMO_WEBFONTSOURCE} 0 - ${writerfont}
+  COMMAND ${NODE} $<TARGET_FILE:lettertool> pack ${writerfont} ${writerfont}.z
+  DEPENDS lettertool ${YANMO_WEBFONTSOURCE} VERBATIM)
 # One target makes it for both pages, which would otherwise each make it,
 # at once, in a parallel build.
-add_custom_target(writerfont DEPENDS ${writerfont})
+add_custom_target(writerfont DEPENDS ${writerfont} ${writerfont}.z)
 
 # The fonts' licences, carried in the pages, saying what was changed.
 file(READ /usr/share/doc/fonts-wqy-microhei/copyright fontcopyright)
@@ -67,13 +69,13 @@ file(WRITE ${licence}
   "fonts-wqy-microhei package, cut by HarfBuzz's subsetter to the characters the\n"
   "program draws, without its layout tables. Its outlines, metrics and hinting are\n"
   "unchanged. ${fontlicence}")
-set(writerlicence ${CMAKE_CURRENT_BINARY_DIR}/wqy-microhei-gb2312.ttf.LICENSE.txt)
+set(writerlicence ${CMAKE_CURRENT_BINARY_DIR}/wqy-microhei-whole.ttf.LICENSE.txt)
 file(WRITE ${writerlicence}
-  "wqy-microhei-gb2312.ttf is WenQuanYi Micro Hei, face 0 of wqy-microhei.ttc from\n"
-  "Debian's fonts-wqy-microhei package, cut by HarfBuzz's subsetter to the characters\n"
-  "of GB 2312, ASCII and the CJK punctuation, without its layout tables; each letter's\n"
-  "page this page makes carries it cut again, to the characters that letter draws,\n"
-  "with the licence that follows. Its outlines, metrics and hinting are unchanged.\n"
+  "wqy-microhei-whole.ttf.z is WenQuanYi Micro Hei, face 0 of wqy-microhei.ttc from\n"
+  "Debian's fonts-wqy-microhei package, written out by HarfBuzz's subsetter with every\n"
+  "character it has and without its layout tables, and packed by zlib; each letter's\n"
+  "page this page makes carries it cut to the characters that letter draws, with the\n"
+  "licence that follows. Its outlines, metrics and hinting are unchanged.\n"
   "${fontlicence}")
 
 # The letter's page, the one file to give or to put on a web server.
@@ -86,15 +88,45 @@ add_custom_command(OUTPUT ${page}
 add_custom_target(webpage ALL DEPENDS ${page})
 add_dependencies(webpage writerfont)
 
-# The page for writing letters: lettertool's script, and beside it what it
-# makes a letter's page of, and the tree's letter to begin with.
+# The page for writing letters: its own script, lettertool's, and beside
+# them what it makes a letter's page of, and the tree's letter to begin with.
 set(writerpage ${CMAKE_CURRENT_BINARY_DIR}/yanmo-writer-${PROJECT_VERSION}.html)
 set(writertemplate ${PROJECT_SOURCE_DIR}/packaging/web/writer.html.in)
+set(writerscript ${PROJECT_SOURCE_DIR}/packaging/web/writer.js)
 add_custom_command(OUTPUT ${writerpage}
-  COMMAND ${NODE} $<TARGET_FILE:lettertool> writer ${writertemplate} $<TARGET_FILE:lettertool> ${writerlicence}
-    ${PROJECT_VERSION} ${writerpage} ${template} $<TARGET_FILE:yanmo> ${licence}
-    ${PROJECT_SOURCE_DIR}/letters/yanmo.txt ${writerfont}
-  DEPENDS yanmo lettertool ${writerfont} ${writertemplate} ${template} ${licence} ${writerlicence}
-    ${PROJECT_SOURCE_DIR}/letters/yanmo.txt VERBATIM)
+  COMMAND ${NODE} $<TARGET_FILE:lettertool> writer ${writertemplate} ${writerscript} $<TARGET_FILE:lettertool>
+    ${writerlicence} ${PROJECT_VERSION} ${writerpage} ${template} $<TARGET_FILE:yanmo> ${licence}
+    ${PROJECT_SOURCE_DIR}/letters/yanmo.txt ${writerfont}.z
+  DEPENDS yanmo lettertool ${writerfont}.z ${writertemplate} ${writerscript} ${template} ${licence}
+    ${writerlicence} ${PROJECT_SOURCE_DIR}/letters/yanmo.txt VERBATIM)
 add_custom_target(writerpage ALL DEPENDS ${writerpage})
 add_dependencies(writerpage writerfont)
+
+# The site that serves every letter as a link: the page for writing
+# letters as its index.html, and letter.html, which plays the letter its
+# link carries, with the link reader (tools/linkreader.cpp, built apart
+# from the program so that the program stays the same bytes in every
+# page, and small, for a phone's first visit), and beside them the files
+# they share (the program, the whole face packed), each named by its
+# content (cmake/site.cmake).
+add_executable(linkreader tools/linkreader.cpp tools/letterfiles.cpp src/letters/letter.cpp
+  src/letters/pictures.cpp src/letters/link.cpp)
+set_target_properties(linkreader PROPERTIES SUFFIX .js)
+target_include_directories(linkreader PRIVATE src tools ${QRCODEGENINCLUDE})
+target_link_libraries(linkreader PRIVATE SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static ${QRCODEGEN} ZLIB::ZLIB)
+target_link_options(linkreader PRIVATE -sENVIRONMENT=web -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1
+  -sEXPORT_NAME=linkreader -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -sMALLOC=emmalloc
+  -sEXPORTED_RUNTIME_METHODS=callMain,FS)
+set(site ${CMAKE_CURRENT_BINARY_DIR}/yanmo-site-${PROJECT_VERSION})
+set(loader ${PROJECT_SOURCE_DIR}/packaging/web/letter.js)
+add_custom_command(OUTPUT ${site}/index.html ${site}/letter.html
+  COMMAND ${CMAKE_COMMAND} -DNODE=${NODE} -DLETTERTOOL=$<TARGET_FILE:lettertool> -DSITE=${site}
+    -DVERSION=${PROJECT_VERSION} -DTEMPLATE=${template} -DLOADER=${loader} -DWRITERTEMPLATE=${writertemplate}
+    -DWRITERSCRIPT=${writerscript} -DPROGRAM=$<TARGET_FILE:yanmo> -DREADER=$<TARGET_FILE:linkreader>
+    -DFONT=${writerfont}.z -DLICENCE=${licence} -DWRITERLICENCE=${writerlicence}
+    -DEXAMPLE=${PROJECT_SOURCE_DIR}/letters/yanmo.txt -P ${PROJECT_SOURCE_DIR}/cmake/site.cmake
+  DEPENDS yanmo lettertool linkreader ${writerfont}.z ${template} ${loader} ${writertemplate} ${writerscript}
+    ${licence} ${writerlicence} ${PROJECT_SOURCE_DIR}/letters/yanmo.txt ${PROJECT_SOURCE_DIR}/cmake/site.cmake
+  VERBATIM)
+add_custom_target(site ALL DEPENDS ${site}/index.html ${site}/letter.html)
+add_dependencies(site writerfont)

@@ -1,5 +1,5 @@
 # The libraries the Windows and web builds link statically: SDL2, SDL2_ttf,
-# SDL2_image and freetype, and for the web zlib and HarfBuzz too, built from
+# SDL2_image and freetype, and for the web zlib, HarfBuzz and libqrcodegen too, built from
 # Debian's own source packages at the versions below. Sourced by
 # scripts/build-windows and scripts/build-web:
 #
@@ -8,8 +8,9 @@
 #       configured by CMAKE... (cmake and its options), the options every
 #       build shares and the toolchain's own in sdlopts and imgopts; with
 #       ftmodules set, freetype registers just those modules, and the options
-#       in ftoff are off; the libraries named in extras (zlib, harfbuzz) are
-#       built too, by our own cmake/zlib and cmake/harfbuzz;
+#       in ftoff are off; the libraries named in extras (zlib, harfbuzz,
+#       qrcodegen) are built too, by our own cmake/zlib, cmake/harfbuzz and
+#       cmake/qrcodegen;
 #       cmake/deps-paths.cmake keeps build paths out of them. PREFIX is
 #       reused while all of these, the contents of these files and the
 #       versions match.
@@ -27,6 +28,7 @@ hb=6.0.0+dfsg-3
 # Bookworm's own zlib: the archive serves no source of the security update
 # 1:1.2.13.dfsg-1+deb12u1, though it serves its binaries.
 zl=1:1.2.13.dfsg-1
+qr=1.8.0-1.1
 cache=${YANMO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/yanmo}
 sdlopts=() imgopts=() ftmodules=() ftoff=() extras=()
 
@@ -34,7 +36,7 @@ die() { echo "$(basename "$0"): $*" >&2; exit 1; }
 
 # Fetches the sources into $cache/src, unless they are there already.
 sources() {
-  local versions="$sdl $ttf $img $ft $hb $zl" apt f status=0
+  local versions="$sdl $ttf $img $ft $hb $zl $qr" apt f status=0
   [ "$(cat "$cache/src/.versions" 2>/dev/null)" != "$versions" ] || return 0
   rm -rf "$cache/src" "$cache/apt"
   mkdir -p "$cache/src" "$cache/apt/lists/partial" "$cache/apt/sources"
@@ -53,12 +55,25 @@ sources() {
        -o Dir::State::Lists="$cache/apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
        -o APT::Sandbox::User="$(id -un)")
   "${apt[@]}" update && (cd "$cache/src" && "${apt[@]}" source --only-source libsdl2="$sdl" \
-    libsdl2-ttf="$ttf" libsdl2-image="$img" freetype="$ft" harfbuzz="$hb" zlib="$zl" >/dev/null) ||
-    status=$?
+    libsdl2-ttf="$ttf" libsdl2-image="$img" freetype="$ft" harfbuzz="$hb" zlib="$zl" >/dev/null) &&
+    qrsource || status=$?
   rm -rf "$cache/apt"
-  [ "$status" -eq 0 ] || die "cannot fetch the sources of SDL2, SDL2_ttf, SDL2_image, freetype, HarfBuzz and zlib"
+  [ "$status" -eq 0 ] ||
+    die "cannot fetch the sources of SDL2, SDL2_ttf, SDL2_image, freetype, HarfBuzz, zlib and libqrcodegen"
   find "$cache/src" -maxdepth 1 -type f -delete
   echo "$versions" > "$cache/src/.versions"
+}
+
+# Debian's archive serves qr-code-generator's upstream tarball but not the
+# Debian part of its source (which changes nothing of the C library): the
+# tarball alone, fetched by apt's own helper against the hash the archive's
+# signed index gives it, and unpacked.
+qrsource() {
+  local uri file size hash
+  read -r uri file size hash < <("${apt[@]}" source --print-uris --only-source qr-code-generator="$qr" |
+                                 grep "orig\.tar")
+  [ -n "${hash:-}" ] && /usr/lib/apt/apt-helper download-file "${uri//\'/}" "$cache/src/$file" "$hash" >/dev/null &&
+    tar -xzf "$cache/src/$file" -C "$cache/src"
 }
 
 # buildlib BUILD-DIR SOURCE-DIR OPTIONS...: one library, configured with
@@ -79,7 +94,7 @@ buildlibs() {
     "${sdlopts[*]}" "${imgopts[*]}" "${ftmodules[*]}" "${ftoff[*]}")
   # The extras, their versions and builds count only where they are built.
   [ ${#extras[@]} -eq 0 ] ||
-    stamp+=$'\n'"${extras[*]}: $hb $zl $(cat cmake/zlib/CMakeLists.txt cmake/harfbuzz/CMakeLists.txt | md5sum)"
+    stamp+=$'\n'"${extras[*]}: $hb $zl $qr $(cat cmake/{zlib,harfbuzz,qrcodegen}/CMakeLists.txt | md5sum)"
   mkdir -p "$cache"
   exec 9>"$cache/.lock"
   flock -n 9 || { echo "waiting for another build of the libraries"; flock 9; }
@@ -116,7 +131,9 @@ buildlibs() {
       case $lib in
         zlib) buildlib "$build/zlib" "$PWD/cmake/zlib" -DZLIB_SOURCE="$cache/src/zlib-${zv%-*}" ;;
         harfbuzz) buildlib "$build/harfbuzz" "$PWD/cmake/harfbuzz" -DHB_SOURCE="$cache/src/harfbuzz-${hb%-*}" ;;
-        *) die "no library $lib among the extras (zlib, harfbuzz)" ;;
+        qrcodegen) buildlib "$build/qrcodegen" "$PWD/cmake/qrcodegen" \
+                     -DQR_SOURCE="$cache/src/QR-Code-generator-${qr%-*}" ;;
+        *) die "no library $lib among the extras (zlib, harfbuzz, qrcodegen)" ;;
       esac
     done
     rm -rf "$build"

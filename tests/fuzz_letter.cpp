@@ -1,9 +1,10 @@
 // A libFuzzer target: any bytes read as a letter by the one reader
 // (readletter), then checked (checkletter) and measured with the font the
 // Linux program draws with (fitletter), and on every input what any answer
-// must hold: each refusal whole UTF-8 on one line, at a line of the file;
-// a letter accepted keeps the rules README.md gives a letter; a second
-// reading answers as the first.
+// must hold: each refusal whole UTF-8 on one line, at a line of the file,
+// and in the form's words at one of its fields; a letter accepted keeps
+// the rules README.md gives a letter; a second reading answers as the
+// first.
 //
 // Seeded with the letters in letters/ and the rows of test_letters.py's
 // tables (scripts/test writes them); scripts/fuzz runs it longer.
@@ -135,6 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         INVARIANT(!refusedzh[k].empty() && !refuseden[k].empty() && refusedzh[k].size() < 2000 &&
                   refuseden[k].size() < 2000);
         INVARIANT(refusedlines[k] >= 0 && refusedlines[k] <= lines);
+        INVARIANT(wholeutf8(refusedformzh[k]) && wholeutf8(refusedformen[k]) &&
+                  (refusedformzh[k] + refusedformen[k]).find_first_of("\r\n") == std::string::npos);
+        INVARIANT(refusedfields[k] >= -1 && refusedfields[k] < nfields && refusedboxes[k] >= -1 &&
+                  refusedboxes[k] <= 3 && (refusedboxes[k] < 0 || (refusedfields[k] >= sealfield &&
+                                                                    refusedfields[k] < hintfield)));
     }
     if (refused == 0)
         keepstherules();

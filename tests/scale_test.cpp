@@ -108,3 +108,43 @@ TEST(Scale, TextsAreRenderedAtTheScaledSize)
     composeat(10, 0);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), (Uint32 *)screen->pixels)) << "at 1 again, the same page";
 }
+
+// The letter read again (as the page for writing letters has its preview
+// do on every change) draws the same page as before, at 100 % and at a
+// scale, each image made again, with the puzzle's state kept by whoever
+// keeps it: nothing freed is drawn, nothing drawn is lost.
+TEST(Scale, ALetterReadAgainDrawsTheSamePage)
+{
+    prepareinmemory();
+    SDL_Surface *atstart = screen;
+    for (double s : {1.0, 1.5}) {
+        scaleto(s);
+        screen = SDL_CreateRGBSurfaceWithFormat(0, todevice(1140), todevice(570), 32, atstart->format->format);
+        startseals();
+        letterclicked[0] = 2, letterfstsolvingtime[0][0] = 11, letterfstsolvingtime[0][1] = 11;
+        lettersolved[5] = 1;
+        int state[npagestate];
+        pagestate(state);
+        composeat(12, 0);
+        std::vector<Uint32> before((Uint32 *)screen->pixels, (Uint32 *)screen->pixels + screen->w * screen->h);
+        readagain();
+        preparepage();
+        prepareseals();
+        ASSERT_EQ(setpagestate(state), 1);
+        composeat(12, 0);
+        int differ = 0;
+        for (int y = 0; y < screen->h; y++)
+            for (int x = 0; x < screen->w; x++)
+                differ += pixel(x, y) != (before[y * screen->w + x] & 0xFFFFFF);
+        // Only the opened line trembles, by up to 2 px: its box may differ.
+        SDL_Point rest = placed(letterrows[0]);
+        SDL_Rect box = drawnbox(letterlines[0], rest.x, rest.y, maxtremble);
+        EXPECT_LE(differ, box.w * box.h) << "at " << s;
+        EXPECT_EQ(pixel(todevice(470) + 2, todevice(60) + 2), 0xFFE0E0u) << "line 0's hint, at " << s;
+        EXPECT_EQ(pixel(todevice(470) + 2, todevice(410) + 2), 0xD0FFD0u) << "line 5's badge, at " << s;
+        SDL_FreeSurface(screen);
+        screen = atstart;
+    }
+    scaleto(1);
+    startseals();
+}

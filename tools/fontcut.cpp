@@ -13,6 +13,21 @@ static const hb_tag_t droptables[] = {
     HB_TAG('v', 'h', 'e', 'a'), HB_TAG('v', 'm', 't', 'x'), HB_TAG('F', 'F', 'T', 'M'),
 };
 
+std::u32string facechars(const std::string &font, unsigned face)
+{
+    hb_blob_t *blob = hb_blob_create(font.data(), font.size(), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t *f = hb_face_create(blob, face);
+    hb_set_t *has = hb_set_create();
+    hb_face_collect_unicodes(f, has);
+    std::u32string chars;
+    for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(has, &c);)
+        chars += char32_t(c);
+    hb_set_destroy(has);
+    hb_face_destroy(f);
+    hb_blob_destroy(blob);
+    return chars;
+}
+
 std::string cutfont(const std::string &font, unsigned face, const std::u32string &chars,
                     std::string *why)
 {

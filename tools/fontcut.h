@@ -13,4 +13,7 @@ namespace yanmo {
 std::string cutfont(const std::string &font, unsigned face, const std::u32string &chars,
                     std::string *why);
 
+// Every character face FACE of FONT has.
+std::u32string facechars(const std::string &font, unsigned face);
+
 }

@@ -13,33 +13,39 @@
 //                                        OUTDIR/assets: the letter, icon, clock pictures,
 //                                        and OUTDIR/icons/SIZE.png, the desktop entry's
 //   lettertool json LETTER               the letter as read, and what is wrong, as JSON
+//   lettertool preview LETTER OUTDIR     json's answer, and for a letter with nothing
+//                                        wrong OUTDIR/assets, as build writes them
 //   lettertool cut FONT FACE CHARS OUT   face FACE of FONT cut to the characters listed
-//                                        in CHARS (a UTF-8 file), into OUT
+//                                        in CHARS (a UTF-8 file; "-": all it has), into OUT
+//   lettertool pack|unpack FILE OUT      FILE packed by zlib, or unpacked, into OUT
+//   lettertool link LETTER               checks it, then prints its link: what follows the
+//                                        # of the address that plays it
+//   lettertool qr TEXT OUT               TEXT (a link) as a QR code, a PNG file
 //   lettertool page LETTER TEMPLATE PROGRAM LICENCE VERSION OUT
 //                                        checks it, then writes its web page: TEMPLATE
 //                                        with the program's script, the font's licence,
 //                                        the version, the title, and the letter's files
-//   lettertool preview LETTER TEMPLATE PROGRAM LICENCE VERSION OUT
-//                                        json's answer, and the same page whatever is
-//                                        wrong with the letter (its program then says so)
-//   lettertool writer TEMPLATE TOOL LICENCE VERSION OUT FILE...
-//                                        the page for writing letters: TEMPLATE with this
-//                                        tool's script (TOOL), the font's licence, the
-//                                        version, the icon, and each FILE by its name
+//   lettertool linkpage TEMPLATE LOADER LICENCE VERSION OUT
+//                                        the page that plays a letter's link: TEMPLATE with
+//                                        no letter in it, and LOADER in the program's place
+//   lettertool writer TEMPLATE SCRIPT TOOL LICENCE VERSION OUT FILE...
+//                                        the page for writing letters: TEMPLATE with its
+//                                        SCRIPT, this tool's script (TOOL), the font's
+//                                        licence, the version, the icon, and each FILE
+//                                        by its name (PATH@URL: fetched from URL)
 //
 // A letter is checked with the font its program will draw it with: the
 // one --font FILE names (before the command; a page's own), else the one
 // fontconfig finds for the family the program asks for (as the Linux
-// program finds it). A refusal is said as file:line: in Chinese, then in
-// English, and the status is 1; a file that cannot be read or written
-// makes it 2.
+// program finds it) and the web's own (cmake/webfont.cmake), each web
+// page's. A refusal is said as file:line: in Chinese, then in English,
+// and the status is 1; a file that cannot be read or written makes it 2.
 #include "fontcut.h"
+#include "letterfiles.h"
 #include "letters/letters.h"
 #include "shell/shell.h"
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 using namespace yanmo;
@@ -48,52 +54,14 @@ static const char *const webfont = "wqy-microhei.ttf";  /* where the web program
 
 static const char *fontfile;         /* --font: the font to check with */
 static std::string fontdata;         /* the font the letter is checked with, its bytes */
-static std::string checkfontname;    /* its file's name, for the refusals */
+static std::string checkfontpath;    /* its file */
+static std::string checkfontname;    /* and that file's name, for the refusals */
 static long fontface;
-
-static bool readfile(const std::string &path, std::string *data)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    *data = all.str();
-    return bool(in);
-}
-
-// A letter, no more of it than a letter may hold and a byte past that, so
-// that a file of any size is refused at once.
-static bool readletterfile(const std::string &path, std::string *text)
-{
-    std::ifstream in(path, std::ios::binary);
-    text->assign(maxletterbytes + 1, '\0');
-    in.read(&(*text)[0], maxletterbytes + 1);
-    text->resize(in.gcount());
-    return in || in.eof();
-}
-
-// Writes a file whole, and only if it changed, so that a build remakes
-// only what depends on what changed.
-static bool writefile(const std::string &path, const std::string &data)
-{
-    std::string was;
-    if (readfile(path, &was) && was == data)
-        return true;
-    std::ofstream out(path + ".new", std::ios::binary);
-    out << data;
-    out.close();
-    return out && rename((path + ".new").c_str(), path.c_str()) == 0;
-}
 
 static int failed(const std::string &what)
 {
     fprintf(stderr, "lettertool: %s\n", what.c_str());
     return 2;
-}
-
-static std::string basename(const std::string &path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The font to check with, into fontdata: the one given, or fontconfig's
@@ -102,7 +70,10 @@ static std::string basename(const std::string &path)
 // the check names those it lacks at their lines.
 static bool findcheckfont()
 {
-    if (fontfile) {
+    if (fontfile) {      /* read once: the page for writing letters checks on every change */
+        if (checkfontpath == fontfile && !fontdata.empty())
+            return true;
+        checkfontpath = fontfile;
         checkfontname = basename(fontfile);
         fontface = 0;
         return readfile(fontfile, &fontdata);
@@ -117,9 +88,23 @@ static bool findcheckfont()
         return false;
     fontdata.assign((const char *)data, size);
     closefont(data, size);
+    checkfontpath = file;
     checkfontname = basename(file);
     return true;
 #endif
+}
+
+// The letter measured with one font, its bytes and face.
+static int fitwith(const std::string &data, long face, const std::string &name)
+{
+    TTF_Font *txt = TTF_OpenFontIndexRW(SDL_RWFromConstMem(data.data(), (int)data.size()), 1, txtsize, face);
+    TTF_Font *small = TTF_OpenFontIndexRW(SDL_RWFromConstMem(data.data(), (int)data.size()), 1, smalltxtsize, face);
+    if (!txt || !small)
+        return failed("cannot open the font " + name + ": " + TTF_GetError());
+    fitletter(txt, small, name);
+    TTF_CloseFont(small);
+    TTF_CloseFont(txt);
+    return 0;
 }
 
 // Reads and checks the letter, saying nothing: 0 if it is good, 1
@@ -131,24 +116,23 @@ static int checked(const std::string &path)
         return failed(path + ": " + strerror(errno));
     readletter(text, path);
     checkletter();
-    if (lettershaped) {
-        if (!findcheckfont())
-            return failed("找不到用来检查 " + path + " 的字体：请安装 fonts-wqy-microhei（scripts/setup）\n"
-                          "lettertool: no font to check " + path + " with: install fonts-wqy-microhei (scripts/setup)");
-        if (TTF_Init() < 0)
-            return failed(std::string("cannot start SDL2_ttf: ") + TTF_GetError());
-        TTF_Font *txt = TTF_OpenFontIndexRW(SDL_RWFromConstMem(fontdata.data(), (int)fontdata.size()), 1, txtsize,
-                                            fontface);
-        TTF_Font *small = TTF_OpenFontIndexRW(SDL_RWFromConstMem(fontdata.data(), (int)fontdata.size()), 1,
-                                              smalltxtsize, fontface);
-        if (!txt || !small)
-            return failed("cannot open the font " + checkfontname + ": " + TTF_GetError());
-        fitletter(txt, small, checkfontname);
-        TTF_CloseFont(small);
-        TTF_CloseFont(txt);
-        TTF_Quit();
-    }
-    return nrefusals ? 1 : 0;
+    if (!findcheckfont())
+        return failed("找不到用来检查 " + path + " 的字体：请安装 fonts-wqy-microhei（scripts/setup）\n"
+                      "lettertool: no font to check " + path + " with: install fonts-wqy-microhei (scripts/setup)");
+    if (TTF_Init() < 0)
+        return failed(std::string("cannot start SDL2_ttf: ") + TTF_GetError());
+    int status = fitwith(fontdata, fontface, checkfontname);
+#ifndef __EMSCRIPTEN__
+    // Every web page draws with the web's own font, whatever this machine's
+    // programs find: a letter is checked with both, so that no download of
+    // it fails once the others are made.
+    std::string web;
+    if (!status && !fontfile && (checkfontpath != YANMO_WEBFONTSOURCE || fontface != 0) &&
+        readfile(YANMO_WEBFONTSOURCE, &web))
+        status = fitwith(web, 0, basename(YANMO_WEBFONTSOURCE));
+#endif
+    TTF_Quit();
+    return status ? status : nrefusals ? 1 : 0;
 }
 
 // The same, saying what is wrong.
@@ -157,35 +141,6 @@ static int check(const std::string &path)
     int status = checked(path);
     fputs(status == 1 ? refusals().c_str() : "", stderr);
     return status;
-}
-
-// The pictures the letter's answers need: picture k + 1 shows line k's
-// answer; 7.png the reply's, where it reads otherwise than line 2's.
-static int npictures()
-{
-    return replyclockimg == 6 ? 7 : 6;
-}
-
-static const int *pictureanswer(int k)
-{
-    return k < 6 ? letteranswers[k] : replyanswer;
-}
-
-// The clock picture showing an answer, drawn once for all the pages this
-// process makes (a page for writing letters makes one on every change).
-static const std::string &picture(const int answer[2])
-{
-    static std::string drawn[24 * 60];
-    std::string &png = drawn[answer[0] * 60 + answer[1]];
-    if (png.empty())
-        png = clockpng(answer[0], answer[1]);
-    return png;
-}
-
-static const std::string &iconfile()
-{
-    static const std::string ico = iconico();
-    return ico;
 }
 
 static std::string cmakelist()
@@ -202,21 +157,14 @@ static int build(const std::string &path, const std::string &out)
     if (status)
         return status;
     std::string text;
-    readletterfile(path, &text);
-    mkdir(out.c_str(), 0777);
-    mkdir((out + "/assets").c_str(), 0777);
+    bool ok = readletterfile(path, &text) && writeassets(text, out);
     mkdir((out + "/icons").c_str(), 0777);
-    bool ok = writefile(out + "/letter.cmake", "# Made by lettertool from " + basename(path) + ".\n" +
-                                                   "set(YANMO_TITLE \"" + lettertitle + "\")\n" +
-                                                   "set(YANMO_NAME \"" + lettername + "\")\n" +
-                                                   "set(YANMO_ASSETFILES " + cmakelist() + ")\n");
-    ok = ok && writefile(out + "/assets/letter.txt", text) && writefile(out + "/assets/icon.ico", iconfile());
+    ok = ok && writefile(out + "/letter.cmake", "# Made by lettertool from " + basename(path) + ".\n" +
+                                                    "set(YANMO_TITLE \"" + lettertitle + "\")\n" +
+                                                    "set(YANMO_NAME \"" + lettername + "\")\n" +
+                                                    "set(YANMO_ASSETFILES " + cmakelist() + ")\n");
     for (int size : {16, 32, 48})
         ok = ok && writefile(out + "/icons/" + std::to_string(size) + ".png", iconpng(size));
-    for (int k = 0; k < npictures() && ok; k++)
-        ok = writefile(out + "/assets/" + std::to_string(k + 1) + ".png", picture(pictureanswer(k)));
-    if (npictures() == 6)         /* a letter built here before may have had one */
-        remove((out + "/assets/7.png").c_str());
     return ok ? 0 : failed("cannot write into " + out);
 }
 
@@ -237,12 +185,11 @@ static std::string jsonstring(const std::string &s)
     return q + "\"";
 }
 
-// The letter as read, for a page to show: each item's value as written and
-// its line (0 where it is missing; a seal's trigger times and answer as
-// words), the hint and badge it draws (a letter may leave them out), each
-// sealed line's hints as they are drawn, and every refusal.
-// The letter as read, for the page for writing letters: its fields, the
-// line each stands on, each seal's times and hints, and the refusals.
+// The letter as read, for the page for writing letters: each item's value
+// as written and its line (0 where it is missing; a seal's trigger times
+// and answer as words), the hint and badge it draws (a letter may leave
+// them out), each sealed line's hints as they are drawn, the room each
+// text has left, and every refusal, with its field and the form's words.
 static std::string jsonof()
 {
     std::string j = "{\"hint\": " + jsonstring(hinttemplate) + ", \"badge\": " + jsonstring(oktext) + ", \"values\": [";
@@ -265,10 +212,15 @@ static std::string jsonof()
             j += std::string(t ? ", " : "") + jsonstring(hinttext(i < 6 ? letterclocks[i][t] : replyclock));
         j += "]}";
     }
+    j += "], \"room\": [";
+    for (int f = 0; f < nfields; f++)
+        j += std::string(f ? ", " : "") + (fieldroom[f] == unmeasured ? "null" : std::to_string(fieldroom[f]));
     j += "], \"refusals\": [";
     for (int k = 0; k < nrefusals; k++)
         j += std::string(k ? ", " : "") + "{\"line\": " + std::to_string(refusedlines[k]) +
-             ", \"zh\": " + jsonstring(refusedzh[k]) + ", \"en\": " + jsonstring(refuseden[k]) + "}";
+             ", \"field\": " + std::to_string(refusedfields[k]) + ", \"box\": " + std::to_string(refusedboxes[k]) +
+             ", \"zh\": " + jsonstring(refusedzh[k]) + ", \"en\": " + jsonstring(refuseden[k]) +
+             ", \"formzh\": " + jsonstring(refusedformzh[k]) + ", \"formen\": " + jsonstring(refusedformen[k]) + "}";
     return j + "], \"more\": " + std::to_string(nunsaid) + "}";
 }
 
@@ -281,24 +233,6 @@ static int json(const std::string &path)
 }
 
 // ---------------------------------------------------------------- the page
-
-static std::string base64(const std::string &data)
-{
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t k = 0; k < data.size(); k += 3) {
-        unsigned v = (unsigned char)data[k] << 16;
-        if (k + 1 < data.size())
-            v |= (unsigned char)data[k + 1] << 8;
-        if (k + 2 < data.size())
-            v |= (unsigned char)data[k + 2];
-        out += digits[v >> 18 & 63];
-        out += digits[v >> 12 & 63];
-        out += k + 1 < data.size() ? digits[v >> 6 & 63] : '=';
-        out += k + 2 < data.size() ? digits[v & 63] : '=';
-    }
-    return out;
-}
 
 static bool closesscript(const std::string &s)
 {
@@ -356,12 +290,12 @@ static int writepage(const std::string &path, const std::string &templ, const st
     }
     if (font.empty())
         return failed("cannot cut the font " + checkfontname + ": " + why);
-    std::string files = "assets/letter.txt " + base64(text) + "\n";
+    std::string files = "assets/letter.txt " + base64(text, false) + "\n";
     for (int k = 0; k < npictures(); k++)
-        files += "assets/" + std::to_string(k + 1) + ".png " + base64(picture(pictureanswer(k))) + "\n";
-    files += std::string(webfont) + " " + base64(font);
+        files += "assets/" + std::to_string(k + 1) + ".png " + base64(picture(pictureanswer(k)), false) + "\n";
+    files += std::string(webfont) + " " + base64(font, false);
     static const char *const names[] = {"VERSION", "TITLE", "ICON", "PROGRAM", "FILES", "LICENCE"};
-    const std::string values[] = {version, lettertitle, base64(iconfile()), script, files, notice};
+    const std::string values[] = {version, lettertitle, base64(iconfile(), false), script, files, notice};
     auto trim = [](std::string s) { return s.erase(s.find_last_not_of(" \n") + 1); };
     const std::string trimmed[] = {values[0], values[1], values[2], trim(values[3]), values[4], trim(values[5])};
     return writefile(out, filled(page, names, trimmed, 6)) ? 0 : failed("cannot write " + out);
@@ -374,52 +308,104 @@ static int page(const std::string &path, const std::string &templ, const std::st
     return status ? status : writepage(path, templ, program, licence, version, out);
 }
 
+// The page that plays the letter its link carries (letter.html, on the
+// site): the template every letter's page is made of, with no letter's
+// files in it, and in the program's place the script that reads the link
+// and then runs the program (LOADER). Until a link is read it goes by the
+// program's title.
+static int linkpage(const std::string &templ, const std::string &loader, const std::string &licence,
+                    const std::string &version, const std::string &out)
+{
+    std::string page, script, notice;
+    if (!readfile(templ, &page) || !readfile(loader, &script) || !readfile(licence, &notice))
+        return failed("cannot read " + templ + ", " + loader + " or " + licence);
+    if (closesscript(script) || closesscript(notice))
+        return failed(loader + " or " + licence + " holds </script, which would end its element early");
+    static const char *const names[] = {"VERSION", "TITLE", "ICON", "PROGRAM", "FILES", "LICENCE"};
+    auto trim = [](std::string s) { return s.erase(s.find_last_not_of(" \n") + 1); };
+    const std::string values[] = {version, "雁·陌", base64(iconfile(), false), trim(script), "", trim(notice)};
+    return writefile(out, filled(page, names, values, 6)) ? 0 : failed("cannot write " + out);
+}
+
 // What the page for writing letters asks on every change, in one reading:
-// the letter as json, and its page whatever is wrong with it (its program
-// then says so itself).
-static int preview(const std::string &path, const std::string &templ, const std::string &program,
-                   const std::string &licence, const std::string &version, const std::string &out)
+// the letter as json, and for a letter with nothing wrong, what its
+// running preview reads of it (OUT/assets, as build writes them).
+static int preview(const std::string &path, const std::string &out)
 {
     int status = checked(path);
     if (status == 2)
         return status;
     puts(jsonof().c_str());
-    int written = writepage(path, templ, program, licence, version, out);
-    return written ? written : status;
+    std::string text;
+    return status || (readletterfile(path, &text) && writeassets(text, out)) ? status
+                                                                            : failed("cannot write into " + out);
 }
 
-// The page for writing letters: this tool's own script runs in it, and the
-// files it works with there (each FILE, by its name) stand beside it.
-static int writer(const std::string &templ, const std::string &tool, const std::string &licence,
-                  const std::string &version, const std::string &out, const std::vector<std::string> &paths)
+// The page for writing letters: its own script (SCRIPT) and this tool's run
+// in it, and the files it works with there (each FILE, by its name) stand
+// beside them; a FILE given as PATH@URL, the page fetches from URL, a file
+// of the site it stands on.
+static int writer(const std::string &templ, const std::string &own, const std::string &tool,
+                  const std::string &licence, const std::string &version, const std::string &out,
+                  const std::vector<std::string> &paths)
 {
-    std::string page, script, notice, files;
-    if (!readfile(templ, &page) || !readfile(tool, &script) || !readfile(licence, &notice))
-        return failed("cannot read " + templ + ", " + tool + " or " + licence);
-    if (closesscript(script) || closesscript(notice))
-        return failed(tool + " or " + licence + " holds </script, which would end its element early");
+    std::string page, mine, script, notice, files;
+    if (!readfile(templ, &page) || !readfile(own, &mine) || !readfile(tool, &script) || !readfile(licence, &notice))
+        return failed("cannot read " + templ + ", " + own + ", " + tool + " or " + licence);
+    if (closesscript(mine) || closesscript(script) || closesscript(notice))
+        return failed(own + ", " + tool + " or " + licence + " holds </script, which would end its element early");
     for (const std::string &path : paths) {
+        size_t at = path.find('@');
         std::string data;
-        if (!readfile(path, &data))
+        if (at == std::string::npos && !readfile(path, &data))
             return failed("cannot read " + path);
-        files += (files.empty() ? "" : "\n") + basename(path) + " " + base64(data);
+        files += (files.empty() ? "" : "\n") + basename(path.substr(0, at)) + " " +
+                 (at == std::string::npos ? base64(data, false) : path.substr(at));
     }
-    static const char *const names[] = {"VERSION", "ICON", "TOOL", "FILES", "LICENCE"};
+    static const char *const names[] = {"VERSION", "ICON", "SCRIPT", "TOOL", "FILES", "LICENCE"};
     auto trim = [](std::string s) { return s.erase(s.find_last_not_of(" \n") + 1); };
-    const std::string values[] = {version, base64(iconfile()), trim(script), files, trim(notice)};
-    return writefile(out, filled(page, names, values, 5)) ? 0 : failed("cannot write " + out);
+    const std::string values[] = {version, base64(iconfile(), false), trim(mine), trim(script), files, trim(notice)};
+    return writefile(out, filled(page, names, values, 6)) ? 0 : failed("cannot write " + out);
 }
 
+// CHARS "-": every character the face has.
 static int cut(const std::string &fontpath, const std::string &face, const std::string &charspath,
                const std::string &out)
 {
     std::string font, chars, why;
-    if (!readfile(fontpath, &font) || !readfile(charspath, &chars))
+    if (!readfile(fontpath, &font) || (charspath != "-" && !readfile(charspath, &chars)))
         return failed("cannot read " + fontpath + " or " + charspath);
-    std::string cutout = cutfont(font, unsigned(atoi(face.c_str())), decoded(chars), &why);
+    unsigned index = unsigned(atoi(face.c_str()));
+    std::string cutout = cutfont(font, index, charspath == "-" ? facechars(font, index) : decoded(chars), &why);
     if (cutout.empty())
         return failed("cannot cut " + fontpath + ": " + why);
     return writefile(out, cutout) ? 0 : failed("cannot write " + out);
+}
+
+// The letter's link: the part after the # of the address that plays it
+// (link.cpp), once the letter is checked.
+static int link(const std::string &path)
+{
+    int status = check(path);
+    std::string text;
+    if (status == 0 && readletterfile(path, &text))
+        puts(linkof(text).c_str());
+    return status;
+}
+
+// The QR code of a text (a letter's link, with the site before it).
+static int qr(const std::string &text, const std::string &out)
+{
+    std::string png = qrpng(text);
+    if (png.empty())
+        return failed("the text is too long for a QR code");
+    return writefile(out, png) ? 0 : failed("cannot write " + out);
+}
+
+static int pack(const std::string &from, const std::string &out, bool unpack)
+{
+    return packfile(from, out, unpack) ? 0 : failed(unpack ? "cannot unpack " + from + " into " + out
+                                                           : "cannot pack " + from + " into " + out);
 }
 
 int main(int argc, char **argv)
@@ -448,13 +434,22 @@ int main(int argc, char **argv)
         return cut(args[1], args[2], args[3], args[4]);
     if (command == "page" && n == 7)
         return page(args[1], args[2], args[3], args[4], args[5], args[6]);
-    if (command == "preview" && n == 7)
-        return preview(args[1], args[2], args[3], args[4], args[5], args[6]);
-    if (command == "writer" && n >= 6)
-        return writer(args[1], args[2], args[3], args[4], args[5],
-                      std::vector<std::string>(args.begin() + 6, args.end()));
-    fputs("usage: lettertool [--font FILE] check|name|json LETTER, build LETTER OUTDIR,\n"
-          "       page|preview LETTER TEMPLATE PROGRAM LICENCE VERSION OUT, cut FONT FACE CHARS OUT,\n"
-          "       or writer TEMPLATE TOOL LICENCE VERSION OUT FILE...\n", stderr);
+    if (command == "preview" && n == 3)
+        return preview(args[1], args[2]);
+    if ((command == "pack" || command == "unpack") && n == 3)
+        return pack(args[1], args[2], command == "unpack");
+    if (command == "link" && n == 2)
+        return link(args[1]);
+    if (command == "linkpage" && n == 6)
+        return linkpage(args[1], args[2], args[3], args[4], args[5]);
+    if (command == "qr" && n == 3)
+        return qr(args[1], args[2]);
+    if (command == "writer" && n >= 7)
+        return writer(args[1], args[2], args[3], args[4], args[5], args[6],
+                      std::vector<std::string>(args.begin() + 7, args.end()));
+    fputs("usage: lettertool [--font FILE] check|name|json LETTER, build|preview LETTER OUTDIR,\n"
+          "       page LETTER TEMPLATE PROGRAM LICENCE VERSION OUT, cut FONT FACE CHARS|- OUT,\n"
+          "       pack|unpack FILE OUT, link LETTER, qr TEXT OUT, linkpage TEMPLATE LOADER LICENCE VERSION OUT,\n"
+          "       or writer TEMPLATE SCRIPT TOOL LICENCE VERSION OUT FILE...\n", stderr);
     return 2;
 }

@@ -14,22 +14,28 @@ time in each animation frame. The page for writing
 letters (WRITER): its size, its
 preview's first frame from file://, a key typed into a line to the preview
 drawn again, and Download making its page. Each page is a file alone in a
-folder, opened as a person opens what was sent. Run by scripts/bench --web.
+folder, opened as a person opens what was sent. The site of links (SITE),
+on a host of our own that caches its named files for ever: the links of
+the tree's letters (LETTERTOOL makes them), what the first letter and a
+second fetch, and a link's first frame over a phone's connection
+(Chromium's emulation: 10 Mbit/s, 40 ms), cold and warm. Run by
+scripts/bench --web.
 
-    webbench.py PAGE LITERAL WRITER
+    webbench.py PAGE LITERAL WRITER SITE LETTERTOOL
 """
 import gzip
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from browser import Browser  # noqa: E402
+from browser import Browser, Server  # noqa: E402
 
-PAGE, LITERAL, WRITER = sys.argv[1:4]
+PAGE, LITERAL, WRITER, SITE, LETTERTOOL = sys.argv[1:6]
 SECONDS = 20
 HZ = os.sysconf("SC_CLK_TCK")
 # % of a core above the static page with one line opened, as the page
@@ -89,6 +95,7 @@ INSTRUMENT = """(() => {
   CanvasRenderingContext2D.prototype.putImageData = function (...a) {
     if (window.__firstframe === undefined)
       window.__firstframe = performance.now();
+    window.__lastframe = performance.now();
     return put.apply(this, a);
   };
 })();"""
@@ -213,8 +220,8 @@ browser.close()
 row("writes of the tab's state over line 0's trembling minute", "%d in %d frames" % (writes, frames),
     "once per change: 2 (it wakes, it sleeps)", writes == 2)
 
-# The writing page: when its preview first draws, and again after a key
-# (each preview a document of its own, its time on the writer's clock).
+# The writing page: when its preview first draws, and draws again after a
+# key (the running preview given the new letter), on the writer's clock.
 with open(WRITER, "rb") as f:
     size = len(f.read())
 row("the writing page, raw", "%.1f MB" % (size / 1e6), "≤ 8 MB", size <= 8e6)
@@ -229,10 +236,11 @@ for _ in range(5):
     browser.close()
 first = statistics.median(firsts)
 row("the writing page's first frame from file://, median of 5", "%.0f ms" % first, "≤ 1500 ms", first <= 1500)
+DRAWNAGAIN = DRAWN.replace("__firstframe", "__lastframe")
 browser = Browser()
 page = browser.page(width=1280, height=1300, before=INSTRUMENT % "2026-12-18T10:00:00Z")
 page.goto(urls["writer"])
-page.waitfor(DRAWN, 20)
+page.waitfor("preview.ready && preview.pushed > 0", 20)
 keys = []
 for k in range(11):
     page.evaluate("(e => { e.focus(); e.setSelectionRange(e.value.length, e.value.length); })"
@@ -242,7 +250,7 @@ for k in range(11):
         page.key("Backspace")
     else:
         page.type("一")
-    keys.append(page.waitfor("(t => t > %f && t)(%s)" % (before, DRAWN), 10) - before)
+    keys.append(page.waitfor("(t => t > %f && t)(%s)" % (before, DRAWNAGAIN), 10) - before)
     time.sleep(0.3)
 key = statistics.median(keys)
 row("a key typed in a line to the preview drawn again, median of 11", "%.0f ms" % key, "≤ 100 ms", key <= 100)
@@ -250,6 +258,35 @@ made = statistics.median(page.evaluate("(() => { const t = performance.now(); do
                                        "return performance.now() - t; })()") for _ in range(5))
 row("Download: the letter's page made, median of 5", "%.0f ms" % made, "≤ 2000 ms", made <= 2000)
 browser.close()
+
+# The site: each letter a link, served by a host that keeps the files
+# named by their contents for ever (as a CDN may) and the pages not at all.
+links = {}
+for path in ("letters/yanmo.txt", "letters/birthday.txt"):
+    links[path] = subprocess.run([LETTERTOOL, "link", os.path.join(os.path.dirname(__file__), "..", path)],
+                                 capture_output=True, text=True, check=True).stdout.strip()
+    row("the link of %s, characters after #" % path, "%d" % len(links[path]), "≤ 1000", len(links[path]) <= 1000)
+server = Server(SITE, headers=lambda path: {"Cache-Control": "no-cache" if path.endswith(".html") or
+                                             path.endswith("/") else "public, max-age=31536000, immutable"})
+PHONE = dict(offline=False, latency=40, downloadThroughput=10e6 / 8, uploadThroughput=10e6 / 8)
+colds, warms, firstbytes, secondbytes = [], [], [], []
+for _ in range(5):
+    browser = Browser()
+    for k, link in enumerate(links.values()):   # the second in a tab of its own, in the same browser
+        page = browser.page(before=INSTRUMENT % "2026-12-18T10:00:00Z")
+        page.call("Network.emulateNetworkConditions", **PHONE)
+        served = len(server.served)
+        page.goto(server.origin + "/letter.html#" + link)
+        (colds if k == 0 else warms).append(page.waitfor("window.__firstframe", 30))
+        (firstbytes if k == 0 else secondbytes).append(sum(n for _, n in server.served[served:]))
+    browser.close()
+server.close()
+cold, warm = statistics.median(colds), statistics.median(warms)
+row("the site, a first letter: fetched", "%d KB" % (statistics.median(firstbytes) / 1024), "")
+row("the site, a second letter: fetched", "%d KB (letter.html alone)" % (statistics.median(secondbytes) / 1024),
+    "its page alone", statistics.median(secondbytes) == os.path.getsize(os.path.join(SITE, "letter.html")))
+row("a link's first frame, cold, 10 Mbit/s and 40 ms, median of 5", "%.0f ms" % cold, "≤ 3000 ms", cold <= 3000)
+row("a second letter's first frame, warm, median of 5", "%.0f ms" % warm, "≤ 1000 ms", warm <= 1000)
 
 still = cpu("static.html")
 floor = cpu("floor.html")

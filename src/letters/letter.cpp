@@ -13,11 +13,15 @@
 // times, ->, and the answer. A title and a name; a hint and a badge, which
 // may be left out.
 //
-// A letter is read in one pass, line by line, and refused at the first
-// line that breaks its shape; one whose shape is whole is then checked for
-// everything else at once (nothing of which stops the program playing it). Each refusal names its line and says what is
-// wrong in Chinese and then in English, in the writer's words first and
-// the measurements after.
+// A letter is input from anyone. It is read in one pass, line by line,
+// within bounds stated once (below), and its reading ends at the first
+// line that breaks its shape; a value at fault (empty, too long, a time
+// that is no time) is refused and the reading goes on, so that every field
+// is said of at once. What was read is then checked for everything else.
+// Each refusal names its line and says what is wrong in Chinese and then
+// in English, in the writer's words first and the measurements after; and
+// for the page for writing letters, names its field as the form labels
+// it, in the form's own words.
 #include "letters/letters.h"
 #include "shell/shell.h"
 #include <algorithm>
@@ -40,9 +44,10 @@ int replyclockimg;
 int fieldlines[nfields];
 std::string fieldvalues[nfields];
 int lettershaped;
+int fieldroom[nfields];
 int nrefusals, nunsaid;
-int refusedlines[maxrefusals];
-std::string refusedzh[maxrefusals], refuseden[maxrefusals];
+int refusedlines[maxrefusals], refusedfields[maxrefusals], refusedboxes[maxrefusals];
+std::string refusedzh[maxrefusals], refuseden[maxrefusals], refusedformzh[maxrefusals], refusedformen[maxrefusals];
 
 // The keys, in the order a letter has them, what the refusals call each,
 // and the most characters its value may hold: far more than any letter
@@ -76,22 +81,33 @@ static const char *const ordinalzh[6] = {"一", "二", "三", "四", "五", "六
 static const char *const ordinalen[6] = {"first", "second", "third", "fourth", "fifth", "sixth"};
 
 static std::string letterfile;           /* the file's name, for the refusals */
+static int readwhole;                    /* 1: every item was read, some perhaps refused */
+static int faulty[nfields];              /* 1: the field's value was refused, and stands empty in the tables */
 static int seals[12][5];                 /* each line's seal: trigger times and answer, minutes; count */
 static int nseals[12];                   /* its trigger times; 0: not sealed */
 static int lastline;                     /* the file's last line, for what is missing at its end */
 
 // ---------------------------------------------------------------- refusing
 
-// A refusal past the first maxrefusals is counted, not said.
-static void refuse(int line, const std::string &zh, const std::string &en)
+// A refusal at a line of the file (0: the whole file), and where it is
+// about one field of the form (for a seal, perhaps one of its boxes), at
+// that field in the form's own words; past the first maxrefusals, counted.
+static void refuseat(int field, int box, int line, const std::string &zh, const std::string &en,
+                     const std::string &formzh, const std::string &formen)
 {
     if (nrefusals == maxrefusals) {
         nunsaid++;
         return;
     }
-    refusedlines[nrefusals] = line;
-    refusedzh[nrefusals] = zh;
-    refuseden[nrefusals++] = en;
+    int k = nrefusals++;
+    refusedlines[k] = line, refusedfields[k] = field, refusedboxes[k] = box;
+    refusedzh[k] = zh, refuseden[k] = en, refusedformzh[k] = formzh, refusedformen[k] = formen;
+}
+
+// One the form cannot make: the file's words serve both.
+static void refuse(int line, const std::string &zh, const std::string &en)
+{
+    refuseat(-1, -1, line, zh, en, zh, en);
 }
 
 // What printf would print, however long.
@@ -135,6 +151,26 @@ static std::string wherezh(int part, int i)
 static std::string whereen(int part, int i)
 {
     return said("the %s's %s line", part == 0 ? "letter" : "reply", ordinalen[i]);
+}
+
+// A field as the form labels it, in Chinese (en = 0) or English; of a
+// seal, its box: 0-2 a time it wakes, 3 the time it opens, -1 the seal.
+static std::string formname(int field, int box, int en)
+{
+    static const char *const named[][2] = {{"标题", "the title"}, {"文件名", "the file name"},
+                                           {"来信的抬头", "the letter's heading"}, {"回信的抬头", "the reply's heading"}};
+    static const char *const boxes[][2] = {{"%s的封印", "the seal of %s"},
+                                           {"%s的醒来时刻", "the time %s wakes"},
+                                           {"%s的第二个醒来时刻", "the second time %s wakes"},
+                                           {"%s的第三个醒来时刻", "the third time %s wakes"},
+                                           {"%s的解封时刻", "the time %s opens for good"}};
+    if (field < linefield)
+        return named[field][en];
+    if (field >= hintfield)
+        return field == hintfield ? (en ? "the hint" : "提示") : (en ? "the badge" : "解封的字样");
+    int k = (field - linefield) % 12, part = k / 6, i = k % 6;
+    std::string line = en ? said("line %d of the %s", i + 1, part ? "reply" : "letter") : wherezh(part, i);
+    return field < sealfield ? line : said(boxes[box + 1][en], line.c_str());
 }
 
 // Every refusal as the build prints it: file:line: in Chinese, then in
@@ -289,46 +325,66 @@ void sealwords(const std::string &value, std::vector<std::string> *triggers, std
         *answer += (k ? " " : "") + after[k];
 }
 
-// A seal's value into seals[k]; false, refused, if it is not one.
+// A seal's value into seals[k]; false, refused, if it is not one: at its
+// box of the form where one is at fault (0-2 a time it wakes, 3 its
+// answer), each box that is.
 static bool readseal(const std::string &value, int line, int k)
 {
+    int field = sealfield + k;
+    std::string seal[2] = {formname(field, -1, 0), formname(field, -1, 1)};
     size_t arrow = value.find("->");
     if (arrow == std::string::npos || value.find("->", arrow + 2) != std::string::npos) {
-        refuse(line, "seal 先写它颤动的时刻，再写 -> 和答案，比如“seal  11:11 -> 18:15”",
-               "a seal is its trigger times, then -> and its answer, as in \u201cseal  11:11 -> 18:15\u201d");
+        refuseat(field, -1, line, "seal 先写它颤动的时刻，再写 -> 和答案，比如“seal  11:11 -> 18:15”",
+                 "a seal is its trigger times, then -> and its answer, as in \u201cseal  11:11 -> 18:15\u201d",
+                 seal[0] + "：每个框里只写一个时刻，比如 08:00", seal[1] + ": write one time in each box, as in 08:00");
         return false;
     }
     std::vector<std::string> before, after;
     std::string answer;
     sealwords(value, &before, &answer);
     after = words(answer);
+    bool ok = true;
     if (before.empty()) {
-        refuse(line, "seal 在 -> 之前至少要有一个颤动的时刻", "a seal needs at least one trigger time before ->");
-        return false;
+        refuseat(field, 0, line, "seal 在 -> 之前至少要有一个颤动的时刻", "a seal needs at least one trigger time before ->",
+                 formname(field, 0, 0) + "是空的：写上它醒来的时刻，比如 08:00",
+                 formname(field, 0, 1) + " is empty: write the time it wakes, as in 08:00");
+        ok = false;
     }
     if (before.size() > maxtriggers) {
-        refuse(line, said("%d 个颤动的时刻：一行最多三个", int(before.size())),
-               said("%d trigger times: a line has at most three", int(before.size())));
+        refuseat(field, -1, line, said("%d 个颤动的时刻：一行最多三个", int(before.size())),
+                 said("%d trigger times: a line has at most three", int(before.size())),
+                 said("%s有 %d 个醒来时刻：最多三个", seal[0].c_str(), int(before.size())),
+                 said("%s has %d times to wake: it may have three", seal[1].c_str(), int(before.size())));
         return false;
     }
     if (after.size() != 1) {
-        refuse(line, said("-> 之后只写一个答案，不是 %d 个", int(after.size())),
-               said("a seal has one answer after ->, not %d", int(after.size())));
-        return false;
+        std::string zh = formname(field, 3, 0), en = formname(field, 3, 1);
+        refuseat(field, 3, line, said("-> 之后只写一个答案，不是 %d 个", int(after.size())),
+                 said("a seal has one answer after ->, not %d", int(after.size())),
+                 after.empty() ? zh + "是空的：写上它解封的时刻，比如 18:15"
+                               : said("%s只写一个时刻，这里有 %d 个", zh.c_str(), int(after.size())),
+                 after.empty() ? en + " is empty: write the time it opens, as in 18:15"
+                               : said("%s holds one time, not %d", en.c_str(), int(after.size())));
+        ok = false;
     }
-    before.push_back(after[0]);
+    if (after.size() == 1)
+        before.push_back(after[0]);
     for (size_t j = 0; j < before.size(); j++) {
-        int t = timeof(before[j]);
+        int t = timeof(before[j]), box = after.size() == 1 && j + 1 == before.size() ? 3 : int(j);
         if (t < 0) {
-            refuse(line, said("“%s”不是一天里的时刻：写成 hh:mm，从 00:00 到 23:59", quoted(before[j]).c_str()),
-                   said("\u201c%s\u201d is not a time of day: write hh:mm, from 00:00 to 23:59",
-                        quoted(before[j]).c_str()));
-            return false;
+            std::string word = quoted(before[j]);
+            refuseat(field, box, line, said("“%s”不是一天里的时刻：写成 hh:mm，从 00:00 到 23:59", word.c_str()),
+                     said("\u201c%s\u201d is not a time of day: write hh:mm, from 00:00 to 23:59", word.c_str()),
+                     said("%s“%s”不是一天里的时刻：写成 08:00 这样，从 00:00 到 23:59", formname(field, box, 0).c_str(),
+                          word.c_str()),
+                     said("%s, \u201c%s\u201d, is not a time of day: write it as 08:00, from 00:00 to 23:59",
+                          formname(field, box, 1).c_str(), word.c_str()));
+            ok = false;
         }
         seals[k][j] = t;
     }
-    nseals[k] = int(before.size()) - 1;
-    return true;
+    nseals[k] = ok ? int(before.size()) - 1 : 0;
+    return ok;
 }
 
 // Reads the items into the fields, refusing at the first line that breaks
@@ -404,48 +460,18 @@ static bool readitems(const std::string &text)
                         "line, seal, hint, badge", quoted(key).c_str()));
             return false;
         }
-        std::u32string valuechars = decoded(value);
-        char32_t hidden = 0;
-        bool seen = false;
-        for (char32_t v : valuechars)
-            if (unseen(v))
-                hidden = hidden ? hidden : v;
-            else
-                seen = true;
-        if (!seen) {
-            std::string zh = hidden ? said("（只有看不见的字符，比如 U+%04X）", unsigned(hidden)) : "";
-            std::string en = hidden ? said(" (only characters that cannot be seen, such as U+%04X)", unsigned(hidden)) : "";
-            refuse(line, said("“%s”后面没有内容%s：把它写在同一行，词的后面", key.c_str(), zh.c_str()),
-                   said("\u201c%s\u201d has no value%s: write it after the key, on the same line", key.c_str(),
-                        en.c_str()));
-            return false;
-        }
-        if (int(valuechars.size()) > keymost[kind]) {
-            refuse(line, said("%s太长了：最多 %d 个字，这里有 %d 个", keyzh[kind], keymost[kind], int(valuechars.size())),
-                   said("the %s is too long: it holds at most %d characters, and this one %d", keys[kind],
-                        keymost[kind], int(valuechars.size())));
-            return false;
-        }
-        for (char32_t v : valuechars)
-            if (v < 32 || (v >= 0x7F && v < 0xA0)) {
-                refuse(line, said("“%s”里有一个看不见的控制字符（U+%04X）：删掉它", key.c_str(), unsigned(v)),
-                       said("the %s holds a control character (U+%04X): delete it", key.c_str(), unsigned(v)));
-                return false;
-            }
-        if (key == "title" || key == "name" || key == "hint" || key == "badge") {
-            int field = key == "title" ? titlefield : key == "name" ? namefield : key == "hint" ? hintfield
-                                                                                                 : badgefield;
+        // Where the item stands, by the letter's shape; an item that breaks
+        // it ends the reading.
+        int field;
+        if (kind == 0 || kind == 1 || kind == 5 || kind == 6) {
+            field = kind == 0 ? titlefield : kind == 1 ? namefield : kind == 5 ? hintfield : badgefield;
             if (fieldlines[field]) {
                 refuse(line, said("又一个 %s：第一个在第 %d 行", key.c_str(), fieldlines[field]),
                        said("a second %s: the first is on line %d", key.c_str(), fieldlines[field]));
                 return false;
             }
-            (field == titlefield ? lettertitle : field == namefield ? lettername
-                                 : field == hintfield ? hinttemplate : oktext) = value;
-            fieldlines[field] = line;
-            fieldvalues[field] = value;
             last = -1;
-        } else if (key == "heading") {
+        } else if (kind == 2) {
             if (headings == 2) {
                 refuse(line, "第三个 heading：一封信只有两个，一个给来信，一个给回信",
                        "a third heading: a letter has two, one for the letter and one for the reply");
@@ -456,11 +482,9 @@ static bool readitems(const std::string &text)
                        said("the letter has %d lines before the reply's heading; it needs six", lines[0]));
                 return false;
             }
-            (headings == 0 ? letterheadingtext : replyheadingtext) = value;
-            fieldlines[headingfield + headings] = line;
-            fieldvalues[headingfield + headings++] = value;
+            field = headingfield + headings++;
             last = -1;
-        } else if (key == "line") {
+        } else if (kind == 3) {
             if (headings == 0) {
                 refuse(line, "heading 之前有一行 line：信以它的 heading 开头",
                        "a line before any heading: the letter begins with its heading");
@@ -475,9 +499,7 @@ static bool readitems(const std::string &text)
                 return false;
             }
             last = 6 * part + lines[part]++;
-            (part == 0 ? lettertexts[last] : replytexts[last - 6]) = value;
-            fieldlines[linefield + last] = line;
-            fieldvalues[linefield + last] = value;
+            field = linefield + last;
         } else {
             if (last < 0) {
                 refuse(line, "seal 必须紧跟在它封住的那一行（line）后面", "a seal must come right after the line it seals");
@@ -496,11 +518,65 @@ static bool readitems(const std::string &text)
                        said("%s cannot be sealed: in the reply only the third line is", whereen(part, i).c_str()));
                 return false;
             }
-            fieldlines[sealfield + last] = line;
-            fieldvalues[sealfield + last] = value;
-            if (!readseal(value, line, last))
-                return false;
+            field = sealfield + last;
         }
+        fieldlines[field] = line;
+        fieldvalues[field] = value;
+        // A value refused stands empty, and the reading goes on: every
+        // field is said of at once.
+        std::string fzh = formname(field, -1, 0), fen = formname(field, -1, 1);
+        std::u32string valuechars = decoded(value);
+        char32_t hidden = 0;
+        bool seen = false;
+        for (char32_t v : valuechars)
+            if (unseen(v))
+                hidden = hidden ? hidden : v;
+            else
+                seen = true;
+        if (!seen) {
+            std::string zh = hidden ? said("（只有看不见的字符，比如 U+%04X）", unsigned(hidden)) : "";
+            std::string en = hidden ? said(" (only characters that cannot be seen, such as U+%04X)", unsigned(hidden)) : "";
+            refuseat(field, -1, line, said("“%s”后面没有内容%s：把它写在同一行，词的后面", key.c_str(), zh.c_str()),
+                     said("\u201c%s\u201d has no value%s: write it after the key, on the same line", key.c_str(),
+                          en.c_str()),
+                     said("%s是空的%s：写上它", fzh.c_str(), zh.c_str()),
+                     said("%s is empty%s: write it in", fen.c_str(), en.c_str()));
+            faulty[field] = 1;
+        } else if (int(valuechars.size()) > keymost[kind]) {
+            int n = int(valuechars.size());
+            refuseat(field, -1, line, said("%s太长了：最多 %d 个字，这里有 %d 个", keyzh[kind], keymost[kind], n),
+                     said("the %s is too long: it holds at most %d characters, and this one %d", keys[kind],
+                          keymost[kind], n),
+                     said("%s太长了：最多 %d 个字，这里有 %d 个", fzh.c_str(), keymost[kind], n),
+                     said("%s is too long: it holds at most %d characters, and this one %d", fen.c_str(),
+                          keymost[kind], n));
+            faulty[field] = 1;
+        } else {
+            for (char32_t v : valuechars)
+                if (v < 32 || (v >= 0x7F && v < 0xA0)) {
+                    refuseat(field, -1, line, said("“%s”里有一个看不见的控制字符（U+%04X）：删掉它", key.c_str(), unsigned(v)),
+                             said("the %s holds a control character (U+%04X): delete it", key.c_str(), unsigned(v)),
+                             said("%s里有一个看不见的控制字符（U+%04X）：删掉它", fzh.c_str(), unsigned(v)),
+                             said("%s holds a control character (U+%04X): delete it", fen.c_str(), unsigned(v)));
+                    faulty[field] = 1;
+                    break;
+                }
+        }
+        std::string taken = faulty[field] ? "" : value;
+        if (field == titlefield)
+            lettertitle = taken;
+        else if (field == namefield)
+            lettername = taken;
+        else if (field == hintfield)
+            hinttemplate = taken;
+        else if (field == badgefield)
+            oktext = taken;
+        else if (field < linefield)
+            (field == headingfield ? letterheadingtext : replyheadingtext) = taken;
+        else if (field < sealfield)
+            (last < 6 ? lettertexts[last] : replytexts[last - 6]) = taken;
+        else if (!faulty[field] && !readseal(value, line, last))
+            faulty[field] = 1;
     }
     for (int field : {titlefield, namefield})
         if (!fieldlines[field]) {
@@ -520,7 +596,7 @@ static bool readitems(const std::string &text)
         return false;
     }
     for (int k = 0; k < 12; k++)
-        if ((k < 6 || k == 6 + replysealed) && !nseals[k]) {
+        if ((k < 6 || k == 6 + replysealed) && !fieldlines[sealfield + k]) {
             refuse(fieldlines[linefield + k],
                    said("%s没有 seal：在它后面写“seal  时刻 -> 答案”（来信每一行都封印，回信只封第三行）",
                         wherezh(k / 6, k % 6).c_str()),
@@ -538,21 +614,29 @@ static void checkwords()
     bool plain = name.size() >= 2 && name[0] != '-';
     for (char c : name)
         plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-');
-    if (!plain)
-        refuse(fieldlines[namefield],
-               said("名字“%s”只能用小写英文字母、数字和 -，至少两个，不能以 - 开头：下载的文件、安装的程序和软件包都用它命名",
-                    quoted(name).c_str()),
-               said("the name \u201c%s\u201d may hold only lower-case ASCII letters, digits and -, at least two of "
-                    "them and not beginning with -: the downloads, the installed program and its package are "
-                    "named with it", quoted(name).c_str()));
+    if (!plain && !faulty[namefield])
+        refuseat(namefield, -1, fieldlines[namefield],
+                 said("名字“%s”只能用小写英文字母、数字和 -，至少两个，不能以 - 开头：下载的文件、安装的程序和软件包都用它命名",
+                      quoted(name).c_str()),
+                 said("the name \u201c%s\u201d may hold only lower-case ASCII letters, digits and -, at least two of "
+                      "them and not beginning with -: the downloads, the installed program and its package are "
+                      "named with it", quoted(name).c_str()),
+                 said("文件名“%s”只能用小写英文字母、数字和 -（比如 li-yue），至少两个，不能以 - 开头：下载的页面用它命名",
+                      quoted(name).c_str()),
+                 said("the file name \u201c%s\u201d may hold only lower-case letters, digits and - (as in li-yue), "
+                      "at least two of them, not beginning with -: the page you download is named with it",
+                      quoted(name).c_str()));
     for (char c : lettertitle)
         if (strchr(titlebanned, c)) {
-            refuse(fieldlines[titlefield], said("标题里不能有“%c”：安装程序、桌面快捷方式和网页会把它当成别的意思", c),
-                   said("the title may not hold \u201c%c\u201d: the installer, the .desktop entry and the web page "
-                        "give it a meaning of their own", c));
+            refuseat(titlefield, -1, fieldlines[titlefield],
+                     said("标题里不能有“%c”：安装程序、桌面快捷方式和网页会把它当成别的意思", c),
+                     said("the title may not hold \u201c%c\u201d: the installer, the .desktop entry and the web page "
+                          "give it a meaning of their own", c),
+                     said("标题里不能有“%c”：换一个字，或者删掉它", c),
+                     said("the title may not hold \u201c%c\u201d: use another character, or leave it out", c));
             break;
         }
-    if (!fieldlines[hintfield])
+    if (!fieldlines[hintfield] || faulty[hintfield])
         return;
     // One pass: {h} and {m} counted, and the first other brace, with what
     // follows it to its closing brace.
@@ -568,41 +652,51 @@ static void checkwords()
             odd = hint.substr(p, close == std::string::npos ? std::string::npos : close - p + 1);
         }
     for (int k = 0; k < 2; k++)
-        if (counts[k] != 1)
-            refuse(fieldlines[hintfield],
-                   said("提示里要有一个 %s，放%s的地方（现在有 %d 个）", k ? "{m}" : "{h}", k ? "分钟" : "小时", counts[k]),
-                   said("the hint must hold %s once, where the %s of the offset go (it holds it %d times)",
-                        k ? "{m}" : "{h}", k ? "minutes" : "hours", counts[k]));
-    if (!odd.empty())
-        refuse(fieldlines[hintfield], said("提示里有“%s”：只有 {h} 和 {m} 可以写在花括号里", quoted(odd).c_str()),
-               said("the hint holds \u201c%s\u201d: only {h} and {m} may stand in braces", quoted(odd).c_str()));
+        if (counts[k] != 1) {
+            std::string zh = said("提示里要有一个 %s，放%s的地方（现在有 %d 个）", k ? "{m}" : "{h}", k ? "分钟" : "小时", counts[k]);
+            std::string en = said("the hint must hold %s once, where the %s of the offset go (it holds it %d times)",
+                                  k ? "{m}" : "{h}", k ? "minutes" : "hours", counts[k]);
+            refuseat(hintfield, -1, fieldlines[hintfield], zh, en, zh, en);
+        }
+    if (!odd.empty()) {
+        std::string zh = said("提示里有“%s”：只有 {h} 和 {m} 可以写在花括号里", quoted(odd).c_str());
+        std::string en = said("the hint holds \u201c%s\u201d: only {h} and {m} may stand in braces", quoted(odd).c_str());
+        refuseat(hintfield, -1, fieldlines[hintfield], zh, en, zh, en);
+    }
 }
 
 // No time of day belongs to two lines, and no answer is a trigger time:
-// the solving rule asks which line a minute is the answer of.
+// the solving rule asks which line a minute is the answer of. Each time is
+// said of where it comes second, at its box.
 static void checktimes()
 {
-    std::string whatzh[1440], whaten[1440];
+    std::string whatzh[1440], whaten[1440], formzh[1440], formen[1440];
     int whereat[1440] = {};
     for (int k = 0; k < 12; k++)
         for (int j = 0; j <= nseals[k] && nseals[k]; j++) {
             bool answer = j == nseals[k];
-            int t = seals[k][j], line = fieldlines[sealfield + k];
+            int t = seals[k][j], field = sealfield + k, line = fieldlines[field], box = answer ? 3 : j;
             std::string zh = wherezh(k / 6, k % 6) + (answer ? "的答案" : "颤动的时刻");
             std::string en = (answer ? "the answer of " : "a trigger time of ") + whereen(k / 6, k % 6);
-            std::string at = hhmm(t);
+            std::string at = hhmm(t), herezh = formname(field, box, 0), hereen = formname(field, box, 1);
             if (whereat[t] && whatzh[t] == zh)
-                refuse(line, said("%s 在%s里写了两次", at.c_str(), zh.c_str()),
-                       said("%s is given twice as %s", at.c_str(), en.c_str()));
+                refuseat(field, box, line, said("%s 在%s里写了两次", at.c_str(), zh.c_str()),
+                         said("%s is given twice as %s", at.c_str(), en.c_str()),
+                         said("%s %s已经写过了：每个时刻写一次", herezh.c_str(), at.c_str()),
+                         said("%s, %s, is written twice: write each time once", hereen.c_str(), at.c_str()));
             else if (whereat[t])
-                refuse(line, said("%s 既是%s，又是%s（第 %d 行）：一个时刻只能属于一行，答案也不能是颤动的时刻", at.c_str(),
-                                  zh.c_str(), whatzh[t].c_str(), whereat[t]),
-                       said("%s is %s and also %s (line %d): a time of day may be a trigger time or an answer of "
-                            "one line only, and no answer may also be a trigger time", at.c_str(), en.c_str(),
-                            whaten[t].c_str(), whereat[t]));
+                refuseat(field, box, line,
+                         said("%s 既是%s，又是%s（第 %d 行）：一个时刻只能属于一行，答案也不能是颤动的时刻", at.c_str(),
+                              zh.c_str(), whatzh[t].c_str(), whereat[t]),
+                         said("%s is %s and also %s (line %d): a time of day may be a trigger time or an answer of "
+                              "one line only, and no answer may also be a trigger time", at.c_str(), en.c_str(),
+                              whaten[t].c_str(), whereat[t]),
+                         said("%s %s也是%s：一个时刻只能属于一行，解封时刻也不能是别的行醒来的时刻", herezh.c_str(), at.c_str(),
+                              formzh[t].c_str()),
+                         said("%s, %s, is also %s: a time of day belongs to one line only, and no line may open at "
+                              "a time another wakes", hereen.c_str(), at.c_str(), formen[t].c_str()));
             else {
-                whatzh[t] = zh;
-                whaten[t] = en;
+                whatzh[t] = zh, whaten[t] = en, formzh[t] = herezh, formen[t] = hereen;
                 whereat[t] = line;
             }
         }
@@ -644,10 +738,12 @@ int readletter(const std::string &text, const std::string &file)
     }
     std::fill(fieldlines, fieldlines + nfields, 0);
     std::fill(fieldvalues, fieldvalues + nfields, "");
+    std::fill(faulty, faulty + nfields, 0);
     nrefusals = nunsaid = 0;
     hinttemplate = defaulthint;
     oktext = defaultbadge;
-    lettershaped = readitems(text);
+    readwhole = readitems(text);
+    lettershaped = readwhole && nrefusals == 0;
     if (lettershaped)
         filltables();
     return nrefusals;
@@ -656,7 +752,7 @@ int readletter(const std::string &text, const std::string &file)
 int checkletter()
 {
     int before = nrefusals;
-    if (lettershaped) {
+    if (readwhole) {
         checkwords();
         checktimes();
     }
@@ -687,7 +783,8 @@ std::string hinttext(const int offset[2])
 // the window, the badge before the clock picture.
 static const int ndrawn = 2 + 12 + 6 * maxtriggers + 1 + 1;
 static std::string drawntexts[ndrawn];
-static int drawnsizes[ndrawn], drawnlines[ndrawn], drawnx[ndrawn], drawnlimits[ndrawn], drawnkinds[ndrawn];
+static int drawnsizes[ndrawn], drawnlines[ndrawn], drawnfields[ndrawn];
+static int drawnx[ndrawn], drawnlimits[ndrawn], drawnkinds[ndrawn];
 static int drawnwhose[ndrawn];           /* a hint's line: 0-5 the letter's, 8 the reply's sealed one */
 static int ndrawntexts;
 
@@ -703,31 +800,40 @@ static const char *const drawnwords[][5] = {
 };
 static const int heading = 0, plainline = 1, sealedline = 2, hint = 3, badge = 4;
 
-static void adddrawn(const std::string &text, int size, int line, int x, int limit, int kind, int whose = -1)
+// A text that is drawn, unless it stands empty (missing, or refused).
+static void adddrawn(const std::string &text, int size, int field, int line, int x, int limit, int kind,
+                     int whose = -1)
 {
+    if (text.empty())
+        return;
     int k = ndrawntexts++;
-    drawntexts[k] = text, drawnsizes[k] = size, drawnlines[k] = line;
+    drawntexts[k] = text, drawnsizes[k] = size, drawnfields[k] = field, drawnlines[k] = line;
     drawnx[k] = x, drawnlimits[k] = limit, drawnkinds[k] = kind, drawnwhose[k] = whose;
 }
 
+// The hints only once the seals are whole: they are made of the timetable.
 static void listdrawn()
 {
     ndrawntexts = 0;
-    adddrawn(letterheadingtext, smalltxtsize, fieldlines[headingfield], headingx, windoww, heading);
-    for (int i = 0; i < 6; i++)
-        adddrawn(lettertexts[i], txtsize, fieldlines[linefield + i], linex, hintx - maxtremble, sealedline);
-    adddrawn(replyheadingtext, smalltxtsize, fieldlines[headingfield + 1], headingx, windoww, heading);
-    for (int j = 0; j < 6; j++)
-        adddrawn(replytexts[j], txtsize, fieldlines[linefield + 6 + j], linex,
-                 j == replysealed ? hintx - maxtremble : windoww, j == replysealed ? sealedline : plainline);
+    for (int part = 0; part < 2; part++) {
+        adddrawn(part ? replyheadingtext : letterheadingtext, smalltxtsize, headingfield + part,
+                 fieldlines[headingfield + part], headingx, windoww, heading);
+        for (int i = 0; i < 6; i++) {
+            int k = 6 * part + i;
+            bool sealed = part == 0 || i == replysealed;
+            adddrawn(part ? replytexts[i] : lettertexts[i], txtsize, linefield + k, fieldlines[linefield + k], linex,
+                     sealed ? hintx - maxtremble : windoww, sealed ? sealedline : plainline);
+        }
+    }
     int hintline = fieldlines[hintfield];
-    for (int i = 0; i < 6; i++)
+    for (int i = 0; i < 6 && lettershaped; i++)
         for (int j = 0; j < letterntimes[i]; j++)
-            adddrawn(hinttext(letterclocks[i][j]), txtsize, hintline ? hintline : fieldlines[sealfield + i], hintx,
-                     windoww, hint, i);
-    adddrawn(hinttext(replyclock), txtsize, hintline ? hintline : fieldlines[sealfield + 6 + replysealed], hintx,
-             windoww, hint, 6 + replysealed);
-    adddrawn(oktext, txtsize, fieldlines[badgefield] ? fieldlines[badgefield] : 1, hintx, clockx, badge);
+            adddrawn(hinttext(letterclocks[i][j]), txtsize, hintfield, hintline ? hintline : fieldlines[sealfield + i],
+                     hintx, windoww, hint, i);
+    if (lettershaped)
+        adddrawn(hinttext(replyclock), txtsize, hintfield,
+                 hintline ? hintline : fieldlines[sealfield + 6 + replysealed], hintx, windoww, hint, 6 + replysealed);
+    adddrawn(oktext, txtsize, badgefield, fieldlines[badgefield] ? fieldlines[badgefield] : 1, hintx, clockx, badge);
 }
 
 // Each character the program draws, once, in the order it first comes;
@@ -767,10 +873,15 @@ static int widthof(TTF_Font *font, const std::string &text, bool ink)
     return w;
 }
 
+// Each text measured with the font that will draw it: a character it
+// lacks is said once, where it first comes; a text that has them all is
+// measured against its room, and what room it has left (in characters as
+// wide as 字) is kept in fieldroom for the form.
 int fitletter(TTF_Font *txt, TTF_Font *small, const std::string &fontname)
 {
     int before = nrefusals;
-    if (!lettershaped)
+    std::fill(fieldroom, fieldroom + nfields, unmeasured);
+    if (!readwhole)
         return 0;
     std::vector<int> firsts;
     std::u32string chars = drawnchars(&firsts);
@@ -780,53 +891,85 @@ int fitletter(TTF_Font *txt, TTF_Font *small, const std::string &fontname)
             continue;
         // One that cannot be seen is named by its number alone: quoted, a
         // direction mark would turn the message round.
-        std::string ch = utf8of(c);
+        int k = firsts[n], field = drawnfields[k];
+        std::string ch = utf8of(c), fzh = formname(field, -1, 0), fen = formname(field, -1, 1);
         if (unseen(c))
-            refuse(drawnlines[firsts[n]], said("字体里没有 U+%04X 这个看不见的字符：删掉它（字体：%s）", unsigned(c),
-                                               fontname.c_str()),
-                   said("the font has no U+%04X, a character that cannot be seen: delete it (font: %s)", unsigned(c),
-                        fontname.c_str()));
+            refuseat(field, -1, drawnlines[k],
+                     said("字体里没有 U+%04X 这个看不见的字符：删掉它（字体：%s）", unsigned(c), fontname.c_str()),
+                     said("the font has no U+%04X, a character that cannot be seen: delete it (font: %s)", unsigned(c),
+                          fontname.c_str()),
+                     said("%s里有一个看不见的字符 U+%04X，字体里没有它：删掉它", fzh.c_str(), unsigned(c)),
+                     said("%s holds U+%04X, a character that cannot be seen and that the font does not have: delete it",
+                          fen.c_str(), unsigned(c)));
         else
-            refuse(drawnlines[firsts[n]], said("字体里没有“%s”这个字（U+%04X）：换一个字，或者删掉它（字体：%s）",
-                                               ch.c_str(), unsigned(c), fontname.c_str()),
-                   said("the font has no \u201c%s\u201d (U+%04X): use another character, or leave it out (font: %s)",
-                        ch.c_str(), unsigned(c), fontname.c_str()));
+            refuseat(field, -1, drawnlines[k],
+                     said("字体里没有“%s”这个字（U+%04X）：换一个字，或者删掉它（字体：%s）", ch.c_str(), unsigned(c),
+                          fontname.c_str()),
+                     said("the font has no \u201c%s\u201d (U+%04X): use another character, or leave it out (font: %s)",
+                          ch.c_str(), unsigned(c), fontname.c_str()),
+                     said("%s里的“%s”字体里没有：换一个字，或者删掉它", fzh.c_str(), ch.c_str()),
+                     said("%s holds \u201c%s\u201d, which the font does not have: use another character, or leave it "
+                          "out", fen.c_str(), ch.c_str()));
     }
-    if (nrefusals > before)
-        return nrefusals - before;
     int widths[ndrawn], widesthint = -1;
+    bool whole[ndrawn];
     for (int k = 0; k < ndrawntexts; k++) {
-        widths[k] = widthof(drawnsizes[k] == txtsize ? txt : small, drawntexts[k], drawnkinds[k] == sealedline);
-        if (drawnkinds[k] == hint && (widesthint < 0 || widths[k] > widths[widesthint]))
+        whole[k] = true;
+        for (char32_t c : decoded(drawntexts[k]))
+            whole[k] = whole[k] && TTF_GlyphIsProvided32(txt, c);
+        widths[k] = whole[k] ? widthof(drawnsizes[k] == txtsize ? txt : small, drawntexts[k],
+                                       drawnkinds[k] == sealedline) : 0;
+        if (whole[k] && drawnkinds[k] == hint && (widesthint < 0 || widths[k] > widths[widesthint]))
             widesthint = k;
     }
     for (int k = 0; k < ndrawntexts; k++) {
-        int kind = drawnkinds[k], x = drawnx[k], limit = drawnlimits[k], w = widths[k];
+        int kind = drawnkinds[k], x = drawnx[k], limit = drawnlimits[k], w = widths[k], field = drawnfields[k];
+        if (!whole[k] || (kind == hint && k != widesthint))   /* of the hints, the widest says it */
+            continue;
         const char *const *say = drawnwords[kind];
-        if (w <= 0 && (kind != hint || k == widesthint)) {   /* SDL2_ttf would not render it */
-            refuse(drawnlines[k], said("%s画出来什么也看不见：写上看得见的字", say[0]),
-                   said("%s draws nothing that can be seen: write something visible", say[1]));
+        std::string fzh = formname(field, -1, 0), fen = formname(field, -1, 1);
+        if (w <= 0) {   /* SDL2_ttf would not render it */
+            refuseat(field, -1, drawnlines[k], said("%s画出来什么也看不见：写上看得见的字", say[0]),
+                     said("%s draws nothing that can be seen: write something visible", say[1]),
+                     said("%s画出来什么也看不见：写上看得见的字", fzh.c_str()),
+                     said("%s draws nothing that can be seen: write something visible", fen.c_str()));
             continue;
         }
-        if (x + w <= limit || (kind == hint && k != widesthint))   /* of the hints, the widest says it */
-            continue;
         // In characters of this text's own average width, as a writer counts.
+        TTF_Font *font = drawnsizes[k] == txtsize ? txt : small;
+        int minx, maxx, miny, maxy, em = drawnsizes[k];
+        TTF_GlyphMetrics32(font, U'字', &minx, &maxx, &miny, &maxy, &em);
         int n = int(decoded(drawntexts[k]).size());
         int fit = int(std::min<long long>(n, (long long)(limit - x) * n / w)), over = std::max(1, n - fit);
-        std::string itzh = say[0], iten = say[1];
+        int room = x + w <= limit ? (limit - x - w) / std::max(em, 1) : -over;
+        fieldroom[field] = std::min(fieldroom[field], room);
+        if (x + w <= limit)
+            continue;
+        std::string itzh = say[0], iten = say[1], formzh, formen;
         if (kind == hint) {
             int whose = drawnwhose[k];
-            itzh = said("提示在%s旁边最长，“%s”", wherezh(whose / 6, whose % 6).c_str(), quoted(drawntexts[k]).c_str());
+            std::string text = quoted(drawntexts[k]);
+            itzh = said("提示在%s旁边最长，“%s”", wherezh(whose / 6, whose % 6).c_str(), text.c_str());
             iten = said("the hint, at its longest beside %s, \u201c%s\u201d,", whereen(whose / 6, whose % 6).c_str(),
-                        quoted(drawntexts[k]).c_str());
+                        text.c_str());
+            formzh = said("提示太长了：在%s旁边是“%s”，多了 %d 个字，%s大约放得下 %d 个字", wherezh(whose / 6, whose % 6).c_str(),
+                          text.c_str(), over, say[2], fit);
+            formen = said("the hint is too long: beside %s it reads \u201c%s\u201d, %d character%s too many; about %d "
+                          "fit in %s", formname(linefield + whose, -1, 1).c_str(), text.c_str(), over,
+                          over == 1 ? "" : "s", fit, say[3]);
+        } else {
+            formzh = said("%s多了 %d 个字：%s大约放得下 %d 个字", fzh.c_str(), over, say[2], fit);
+            formen = said("%s: %d character%s too many, about %d fit in %s", fen.c_str(), over, over == 1 ? "" : "s",
+                          fit, say[3]);
         }
-        refuse(drawnlines[k],
-               said("%s长了 %d 个字，%s大约放得下 %d 个字（它写到 x = %d，超过 x = %d）", itzh.c_str(), over, say[2], fit,
-                    x + w, limit),
-               said("%s is %d character%s too long for %s: about %d fit (%s at x = %d at %d pt in %s, past x = %d, "
-                    "%s)", iten.c_str(), over, over == 1 ? "" : "s", say[3], fit,
-                    kind == sealedline ? "its last character ends" : "it ends", x + w, drawnsizes[k],
-                    fontname.c_str(), limit, say[4]));
+        refuseat(field, -1, drawnlines[k],
+                 said("%s长了 %d 个字，%s大约放得下 %d 个字（它写到 x = %d，超过 x = %d）", itzh.c_str(), over, say[2], fit,
+                      x + w, limit),
+                 said("%s is %d character%s too long for %s: about %d fit (%s at x = %d at %d pt in %s, past x = %d, "
+                      "%s)", iten.c_str(), over, over == 1 ? "" : "s", say[3], fit,
+                      kind == sealedline ? "its last character ends" : "it ends", x + w, drawnsizes[k],
+                      fontname.c_str(), limit, say[4]),
+                 formzh, formen);
     }
     return nrefusals - before;
 }

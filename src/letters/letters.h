@@ -44,6 +44,15 @@ const int maxrefusals = 32;             // more are counted, not said
 extern int nrefusals, nunsaid;
 extern int refusedlines[maxrefusals];
 extern std::string refusedzh[maxrefusals], refuseden[maxrefusals];
+// The same, for the page for writing letters: the field each is about (-1
+// none), for a seal its box (0-2 a time it wakes, 3 its answer, -1 the
+// seal), and the words the form says it in.
+extern int refusedfields[maxrefusals], refusedboxes[maxrefusals];
+extern std::string refusedformzh[maxrefusals], refusedformen[maxrefusals];
+// What room each text field has left, as fitletter() measured it: in
+// characters as wide as 字, less than 0 by as many as it is over.
+const int unmeasured = 1 << 30;
+extern int fieldroom[nfields];
 int readletter(const std::string &text, const std::string &file);
 int checkletter();
 int fitletter(TTF_Font *txt, TTF_Font *small, const std::string &fontname);
@@ -96,5 +105,12 @@ void replystep();
 std::string clockpng(int h, int m);
 std::string iconico();
 std::string iconpng(int size);
+std::string qrpng(const std::string &text);
+
+// link.cpp: a letter as a link (lettertool and the link reader, not the program)
+extern const int maxlinkchars;
+std::string base64(const std::string &data, bool url);
+std::string linkof(const std::string &letter);
+std::string letterof(const std::string &link, std::string *zh, std::string *en);
 
 }

@@ -1,7 +1,7 @@
 // The program's pictures, drawn into the bytes of their files: the clock
 // face beside a sealed line (assets/1.png ... 7.png), the icon
 // (assets/icon.ico) and the icon as the desktop entry's PNG files
-// (packaging/icons/SIZE/yanmo.png). The same code is to run at build time
+// (packaging/icons/SIZE/yanmo.png); and a letter's link as a QR code. The same code is to run at build time
 // and, compiled to WebAssembly, in a browser: it writes the same bytes in
 // both.
 //
@@ -20,6 +20,8 @@
 #include "letters/letters.h"
 #include <algorithm>
 #include <cmath>
+#include <qrcodegen/qrcodegen.h>
+#include <vector>
 #include <zlib.h>
 
 namespace yanmo {
@@ -193,6 +195,26 @@ std::string iconpng(int size)
 {
     iconshapes(size);
     return png(rasterise(size), size);
+}
+
+// The QR code of a text (a letter's link), black on white, each module a
+// square of whole pixels and four modules of white around them: a
+// thousand pixels a side or more, for a phone's camera and for a card.
+// Empty where the text is too long for any QR code.
+std::string qrpng(const std::string &text)
+{
+    std::vector<uint8_t> code(qrcodegen_BUFFER_LEN_MAX), temp(qrcodegen_BUFFER_LEN_MAX);
+    if (!qrcodegen_encodeText(text.c_str(), temp.data(), code.data(), qrcodegen_Ecc_MEDIUM, qrcodegen_VERSION_MIN,
+                              qrcodegen_VERSION_MAX, qrcodegen_Mask_AUTO, true))
+        return "";
+    const int quiet = 4;
+    int n = qrcodegen_getSize(code.data()) + 2 * quiet, module = (1000 + n - 1) / n, size = module * n;
+    std::string rgba(4 * size * size, '\xff');
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++)
+            if (qrcodegen_getModule(code.data(), x / module - quiet, y / module - quiet))
+                rgba.replace(4 * (y * size + x), 3, 3, '\0');
+    return png(rgba, size);
 }
 
 // An ICO of 32-bit BMP images (BGRA, bottom-up). The AND mask marks every

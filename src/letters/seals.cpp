@@ -73,6 +73,7 @@ void prepareseals()
             letterhints[i][j] = rendertext(txtfnt, hinttext(letterclocks[i][j]).c_str(),
                                            hintink, hintbox);
     }
+    clockimgs[6] = nullptr;
     if (replyclockimg == 6) {     /* its answer reads otherwise than line 2's */
         char path[32];
         snprintf(path, sizeof path, clockpath, 7);

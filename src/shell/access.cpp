@@ -55,7 +55,8 @@ EM_JS(void, startlayer, (const char *badge), {
     const title = document.createElement("h1");
     title.className = "unseen";
     title.textContent = document.title;
-    layer.append(title, page);
+    layer.replaceChildren(title, page);               /* a new letter's layer replaces the last */
+    const again = !!Module.layer;
     Module.layer = { page, shown: [], seals: [], yscroll: 0, want: 0, height: 570, lowest: -480,
                      badge: UTF8ToString(badge) };
     const L = Module.layer;
@@ -79,16 +80,18 @@ EM_JS(void, startlayer, (const char *badge), {
         L.want = want;
     };
     // The keyboard scrolls the page by wheel steps, as far as the wheel
-    // goes: one, a window's height less a line (70 px), or to the end.
-    document.addEventListener("keydown", e => {
-        const page = Math.floor((L.height - 70) / 40);
-        const steps = { ArrowUp: 1, ArrowDown: -1, PageUp: page, PageDown: -page, Home: Infinity,
-                        End: -Infinity }[e.key];
-        if (!steps || e.altKey || e.ctrlKey || e.metaKey || e.defaultPrevented || Module.failed)
-            return;
-        e.preventDefault();
-        L.scroll(L.want + 40 * steps);
-    });
+    // goes: one, a window's height less a line (70 px), or to the end; of
+    // the layer of the letter shown.
+    if (!again)
+        document.addEventListener("keydown", e => {
+            const L = Module.layer, page = Math.floor((L.height - 70) / 40);
+            const steps = { ArrowUp: 1, ArrowDown: -1, PageUp: page, PageDown: -page, Home: Infinity,
+                            End: -Infinity }[e.key];
+            if (!steps || e.altKey || e.ctrlKey || e.metaKey || e.defaultPrevented || Module.failed)
+                return;
+            e.preventDefault();
+            L.scroll(L.want + 40 * steps);
+        });
 });
 
 // kind 0 a heading, 1 a line, 2 a sealed line (seal: its number, 0-6, and
@@ -188,6 +191,9 @@ static void answertext(char out[8], const int t[2])
 void preparelayer()
 {
     char answer[8];
+    layershown = 0;
+    layerlayout = -1;
+    pressed = -1;
     startlayer(oktext.c_str());
     addtolayer(0, textof(letterheading), letterheading->w, letterheading->h, -1, "");
     for (int i = 0; i < 6; i++) {

@@ -151,6 +151,29 @@ static void takeupstate()
     }
 }
 
+// The page for writing letters plays the letter being written in a page of
+// its own, and on each change of it puts the letter's files where the
+// program reads them and calls this: the page is drawn again for the new
+// letter, and the puzzle keeps the state the new timetable allows (a line
+// opened at a minute that still wakes it stays open), else starts sealed.
+extern "C" EMSCRIPTEN_KEEPALIVE void newletter()
+{
+    int state[npagestate];
+    pagestate(state);
+    readagain();
+    preparepage();
+    prepareseals();
+    measurepage();                /* the next frame follows its column's width, upright */
+    setpagestate(state);
+    preparelayer();
+    SDL_Event e;                  /* the whole window drawn again */
+    SDL_zero(e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&e);
+    wakeframes(0);
+}
+
 void runframes()
 {
     // The program takes no keys: they stay the browser's.

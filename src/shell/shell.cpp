@@ -393,20 +393,40 @@ SDL_Rect drawnbox(SDL_Surface *img, int x, int y, int margin)
     return {left, top, todevice(x + margin) - left + twin->w, todevice(y + margin) - top + twin->h};
 }
 
-void shutdown()
+// Everything drawn of the letter, and its fonts, freed.
+static void closeletter()
 {
     while (nimages > 0) {
         nimages--;
         if (twins[nimages] != images[nimages])
             SDL_FreeSurface(twins[nimages]);
         SDL_FreeSurface(images[nimages]);
+        twins[nimages] = images[nimages] = nullptr;
     }
-    SDL_FreeSurface(icon);
     TTF_CloseFont(scaledsmalltxtfnt);
     TTF_CloseFont(scaledtxtfnt);
     TTF_CloseFont(smalltxtfnt);
     TTF_CloseFont(txtfnt);
     closefont(fontdata, fontsize);
+}
+
+// The letter read again from its file, with its fonts, for everything
+// drawn to be made again (the page for writing letters gives its preview
+// each change of the letter so); refused, as at start-up.
+void readagain()
+{
+    closeletter();
+    readletterfile();
+    openfonts(letterchars());
+    if (fitletter(txtfnt, smalltxtfnt, fontname))
+        refuseletter();
+    SDL_SetWindowTitle(window, lettertitle.c_str());
+}
+
+void shutdown()
+{
+    closeletter();
+    SDL_FreeSurface(icon);
     SDL_DestroyWindow(window);
     TTF_Quit();
     SDL_Quit();

@@ -40,6 +40,7 @@ extern SDL_Point mspos;           // pointer at the frame's start, window pixels
 std::string source_path(const std::string &relative);
 void setup();
 void openfonts(const std::u32string &chars);
+void readagain();
 void shutdown();
 
 void frame();                     // main.cpp: one frame, steps 1 to 10

@@ -126,6 +126,11 @@ class Page:
     def events(self, method):
         return [p for m, p, s in self.browser.events if m == method and s == self.session]
 
+    def errors(self):
+        """What the page's scripts threw and did not catch, as their messages."""
+        return [p["exceptionDetails"].get("exception", {}).get("description", p["exceptionDetails"].get("text"))
+                for p in self.events("Runtime.exceptionThrown")]
+
     def evaluate(self, expression):
         """The value of a script expression (a promise is awaited)."""
         r = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
@@ -265,12 +270,13 @@ class Page:
 
 class Server:
     """Serves a folder on 127.0.0.1; fault(path) may change what a request
-    gets: None to serve it, a status number, or the bytes to send."""
+    gets: None to serve it, a status number, or the bytes to send; headers(path)
+    gives headers of its own to each answer (a host's caching, say)."""
 
     TYPES = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
              ".png": "image/png", ".ico": "image/x-icon", ".ttf": "font/ttf", ".txt": "text/plain"}
 
-    def __init__(self, folder, fault=lambda path: None):
+    def __init__(self, folder, fault=lambda path: None, headers=lambda path: {}):
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -290,6 +296,8 @@ class Server:
                 self.send_response(200)
                 self.send_header("Content-Type", self.TYPES.get(os.path.splitext(path)[1], "application/octet-stream"))
                 self.send_header("Content-Length", str(len(data)))
+                for name, value in headers(path).items():
+                    self.send_header(name, value)
                 self.end_headers()
                 self.wfile.write(data)
 

@@ -363,22 +363,62 @@ check(read["seals"][2]["hints"] == ["时空乱流100%！时间慢了8时41分", 
       "a %% in the hint stays a %%, and each trigger time has its own hint: %s" % read["seals"][2]["hints"])
 
 # What the page for writing letters asks on every change, one run for both:
-# preview answers as json does and writes the page that page writes, and
-# writes it for a broken letter too, which page refuses.
-parts = [write(name, text) for name, text in (("template.html", "<title>@TITLE@</title>\n@FILES@\n@PROGRAM@\n"
-                                                "@LICENCE@ @VERSION@ @ICON@\n"), ("program.js", "program();\n"),
-                                               ("licence.txt", "licence\n"))]
-good, out = write("good.txt", DEFAULT), os.path.join(scratch, "page.html")
+# preview answers as json does and, for a letter with nothing wrong, writes
+# the files build writes for the program to read; for a broken one, none.
 for text, refuses in ((DEFAULT, False), (edited("13:14 -> 20:53", "11:11 -> 20:53"), True)):
-    path = write("letter.txt", text)
-    r = tool("preview", path, *parts, "1.0.0", out)
-    with open(out, "rb") as f:
-        previewed = f.read()
-    os.unlink(out)
-    page = tool("page", path, *parts, "1.0.0", out)
+    path, out, built = write("letter.txt", text), os.path.join(scratch, "preview"), os.path.join(scratch, "built")
+    for d in (out, built):
+        shutil.rmtree(d, ignore_errors=True)
+    r = tool("preview", path, out)
+    tool("build", path, built)
     check(r.returncode == (1 if refuses else 0) and json.loads(r.stdout) == json.loads(tool("json", path).stdout) and
-          (page.returncode == 1 and not os.path.exists(out) if refuses else open(out, "rb").read() == previewed) and
-          b"<title>\xe9\x9b\x81\xc2\xb7\xe9\x99\x8c</title>" in previewed,
-          "preview %s: json's answer, and the page %s" % ("a broken letter" if refuses else "the tree's letter",
-                                                          "page refuses" if refuses else "page writes, byte for byte"))
+          (not os.path.exists(out) if refuses else snapshot(os.path.join(out, "assets")) ==
+           snapshot(os.path.join(built, "assets"))),
+          "preview %s: json's answer, and %s" % ("a broken letter" if refuses else "the tree's letter",
+                                                 "no files" if refuses else "the program's files, as build writes them"))
+
+# The form's words: a blank letter, as the page for writing letters makes
+# it, is refused at every field, each in the words the form speaks, and a
+# line too long says by how many characters, with no x, pt or font.
+blank = "".join("%-9s%s\n" % (key, " -> " if key == "seal" else "") for key in
+                ["title", "name", "heading"] + ["line", "seal"] * 6 + ["heading", "line", "line", "line", "seal"] +
+                ["line"] * 3)
+read = json.loads(tool("json", write("blank.txt", blank)).stdout)
+fields = {(r["field"], r["box"]): (r["formzh"], r["formen"]) for r in read["refusals"]}
+want = [(0, -1, "标题是空的", "the title is empty"), (1, -1, "文件名是空的", "the file name is empty"),
+        (2, -1, "来信的抬头是空的", "the letter's heading is empty"), (9, -1, "来信第六行是空的", "line 6 of the letter is empty"),
+        (16, 0, "来信第一行的醒来时刻是空的", "the time line 1 of the letter wakes is empty"),
+        (16, 3, "来信第一行的解封时刻是空的", "the time line 1 of the letter opens for good is empty"),
+        (24, 3, "回信第三行的解封时刻是空的", "the time line 3 of the reply opens for good is empty"),
+        (15, -1, "回信第六行是空的", "line 6 of the reply is empty")]
+check(len(read["refusals"]) == 30 and all(fields.get((f, b), ("", ""))[0].startswith(zh) and
+                                          fields[(f, b)][1].startswith(en) for f, b, zh, en in want),
+      "a blank letter: each of its 30 fields refused at once, in the form's words: %s" % list(fields.values())[:4])
+# field   box  typed                                  form's words, Chinese / English
+FORM = [
+    (4,   -1, edited("我还是单身，", "我还是单身，我还是单身，"), "来信第一行多了 1 个字：封印的框里大约放得下 11 个字",
+     "line 1 of the letter: 1 character too many, about 11 fit in its seal"),
+    (17,  0,  edited("13:14 -> 20:53", "11:11 -> 20:53"),    "来信第二行的醒来时刻 11:11也是来信第一行的醒来时刻",
+     "the time line 2 of the letter wakes, 11:11, is also the time line 1 of the letter wakes"),
+    (18,  1,  edited("12:34 23:45 01:23", "12:34 7:5 01:23"),  "来信第三行的第二个醒来时刻“7:5”不是一天里的时刻",
+     "the second time line 3 of the letter wakes, \u201c7:5\u201d, is not a time of day"),
+    (16,  3,  edited("11:11 -> 18:15", "11:11 -> 25:00"),    "来信第一行的解封时刻“25:00”不是一天里的时刻",
+     "the time line 1 of the letter opens for good, \u201c25:00\u201d, is not a time of day"),
+    (1,   -1, edited("name     yanmo", "name     Li Yue"),    "文件名“Li Yue”只能用小写英文字母、数字和 -",
+     "the file name \u201cLi Yue\u201d may hold only lower-case letters"),
+    (13,  -1, edited("让我们", "让我们🎂"),                   "回信第四行里的“🎂”字体里没有", "line 4 of the reply holds \u201c🎂\u201d, "
+     "which the font does not have"),
+    (29,  -1, edited("badge    已解封", "badge    已经解开封印"), "解封的字样多了 3 个字：时钟图前面大约放得下 3 个字",
+     "the badge: 3 characters too many"),
+]
+for field, box, text, zh, en in FORM:
+    read = json.loads(tool("json", write("form.txt", text)).stdout)
+    said_there = [(r["formzh"], r["formen"]) for r in read["refusals"] if (r["field"], r["box"]) == (field, box)]
+    plain = all(not any(w in r["formzh"] + r["formen"] for w in ("x =", " pt", ".ttc", "package", "软件包"))
+                for r in read["refusals"])
+    check(said_there and zh in said_there[0][0] and en in said_there[0][1] and plain,
+          "at field %d, box %d, in the form's words, with no measure of pixels or fonts: %s" % (field, box, said_there))
+read = json.loads(tool("json", write("room.txt", DEFAULT)).stdout)
+check(read["room"][4:10] == [5, 1, 2, 2, 2, 0] and read["room"][16] is None,
+      "each line's room left, in characters, for the form: %s" % read["room"][4:16])
 finish()

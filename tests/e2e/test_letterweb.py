@@ -15,6 +15,7 @@ drawn, and the badge.
 import base64
 import io
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -110,7 +111,12 @@ browser = chromium.Browser()
 try:
     page = visit(browser, url, start="2026-12-18T04:00:00Z")
     top = pixels(page)
-    check(page.evaluate("document.title") == letter["title"], "the page is titled " + letter["title"])
+    # The file's own <title>, which a browser shows in its tab before the
+    # program runs, and the one the program sets.
+    with open(PAGE, encoding="utf-8") as f:
+        own = re.search(r"<title>(.*?)</title>", f.read()).group(1)
+    check(own == letter["title"] and page.evaluate("document.title") == letter["title"],
+          "the page is titled %s, in its file and once its program runs: %s" % (letter["title"], own))
     page.waitfor("window.Module && Module.layer && Module.layer.seals.length == 7")
     layer = page.evaluate("[document.querySelector('#layer h1').textContent,"
                           " [...document.querySelectorAll('#layer h2, #layer p, #layer button')].map(e => e.textContent)]")

@@ -181,7 +181,8 @@ def scenario(browser, name, url):
     say = lambda what: "%s: %s" % (name, what)
     page = visit(browser, url)
     top = pixels(page)
-    check(page.evaluate("document.title") == "雁·陌", say("the page is titled 雁·陌"))
+    check("<title>雁·陌</title>" in html and page.evaluate("document.title") == "雁·陌",
+          say("the page is titled 雁·陌, in its file and once its program runs"))
     icon = page.evaluate("document.querySelector('link[rel=icon]').href")
     with open(os.path.join(os.environ["SOURCE"], "assets", "icon.ico"), "rb") as f:
         check(icon == "data:image/x-icon;base64," + base64.b64encode(f.read()).decode(),
@@ -341,6 +342,28 @@ def asleep(browser):
     got = showscolumns(page, ["-"] * 4 + ["hint", "-"], timeout=1)
     check(got == ["-"] * 4 + ["hint", "-"], "summer time begins: 00:23 never came, line 4 still shows its hint (%s)"
           % " ".join(got))
+    page.close()
+
+
+# Each write of the tab's state counted, as a page's storage takes it.
+COUNTWRITES = """(() => {
+  window.__writes = 0;
+  const set = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (...a) { window.__writes++; return set.apply(this, a); };
+})();"""
+
+
+def writes(browser):
+    """The tab keeps the page's state when it changes, never every frame:
+    line 0 trembling through its minute, untouched, is kept twice (it wakes,
+    it sleeps again) over its hundreds of frames."""
+    page = visit(browser, FILEURL, start="2026-12-18T11:11:00Z", before=COUNTWRITES)
+    page.waitfor("window.__seen.frames > 200", 10)
+    page.evaluate("__setclock('2026-12-18T11:11:59Z')")
+    time.sleep(3)
+    n, frames = page.evaluate("[__writes, __seen.frames]")
+    check(n == 2 and frames > 200, "the tab's state written %d times over a line's trembling minute of %d frames: "
+          "once as it wakes, once as it sleeps" % (n, frames))
     page.close()
 
 
@@ -730,6 +753,7 @@ try:
     desktopcolumn(b, 390, 844)
     desktopcolumn(b, 700, 1000)
     asleep(b)
+    writes(b)
     discarded(b)
     cannotrun(b)
 finally:
