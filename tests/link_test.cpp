@@ -1,19 +1,18 @@
 // A letter as a link: the tree's letters there and back byte for byte,
 // short enough for a chat and a QR code, and every way a link can be
 // spoilt said in its own words.
+#include "letterfiles.h"
 #include "letters/letters.h"
 #include <gtest/gtest.h>
-#include <fstream>
-#include <sstream>
 
 using namespace yanmo;
 
+// A file's bytes, read as lettertool reads them.
 static std::string fileof(const char *path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
+    std::string data;
+    yanmo::readfile(path, &data);
+    return data;
 }
 
 TEST(Link, TheTreesLettersGoThereAndBackWhole)

@@ -2,20 +2,19 @@
 // face and the icon; the desktop entry's icons are the icon's images; and a
 // face at another time differs from one where its hands moved, and only
 // there.
+#include "letterfiles.h"
 #include "letters/letters.h"
 #include <gtest/gtest.h>
 #include <zlib.h>
-#include <fstream>
-#include <sstream>
 
 using namespace yanmo;
 
+// A file's bytes, read as lettertool reads them.
 static std::string readfile(const char *path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    std::string data;
+    yanmo::readfile(path, &data);
+    return data;
 }
 
 // Where two files part, or -1 where they are the same (a shorter one parts
