@@ -36,7 +36,7 @@
       } catch (e) {
       }
       if (reader.callMain(["letter", link, "/made"]) != 0)
-        return Module.fail(said.err[0], said.err[1]);
+        return Module.fail(said.err[0] || "这个链接读不出来", said.err[1] || "this link cannot be read");
       const title = said.out[0];
       document.title = title;
       Module.canvas.setAttribute("aria-label", title + "：信和回信的画面");
