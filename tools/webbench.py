@@ -62,7 +62,7 @@ PAGES = {
                 b"(function f(){img.data[0]^=255;c.putImageData(img,x,y);requestAnimationFrame(f)})()</script>",
 }
 ALTERNATE, ALTSECONDS = 7, 10    # rounds of page and box in each shape; seconds each
-PHONE = dict(width=390, height=844, phone=True)
+UPRIGHT = dict(width=390, height=844, phone=True, scale=3)   # a phone held upright
 
 folder = tempfile.mkdtemp(prefix="yanmo-webbench-")
 urls = {}
@@ -312,7 +312,7 @@ row("CPU, a bare page changing a line's box every frame, above static", "%.2f" %
 # cost no more than.
 SHAPES = [("across, 1280 × 720 at 1", {}),
           ("a phone 844 × 390 at 3, sideways", dict(width=844, height=390, phone=True, scale=3)),
-          ("the phone upright, 390 × 844", dict(scale=3, **PHONE))]
+          ("the phone upright, 390 × 844", UPRIGHT)]
 boxes = [trembling(**kw) for _, kw in SHAPES]
 runs = [([], []) for _ in SHAPES]
 for _ in range(ALTERNATE):
@@ -328,7 +328,8 @@ for (what, kw), box, (page, bare) in zip(SHAPES, boxes, runs):
         "≤ sideways, %.2f×" % ratios[1] if len(ratios) == 3 else "", len(ratios) < 3 or ratios[2] <= ratios[1])
 
 # The program's own time in each animation frame, line 0 trembling: what
-# its frame costs, less noisy than a whole browser's CPU.
+# its frame costs, less noisy than a whole browser's CPU (performance.now()
+# counts in tenths of a millisecond here).
 TIMED = """(() => { const raf = window.requestAnimationFrame.bind(window); window.__spent = [];
   window.requestAnimationFrame = f => raf(t => { const a = performance.now(); f(t); __spent.push(performance.now() - a); });
 })();"""
@@ -344,7 +345,7 @@ for what, kw in SHAPES:
     spent.append(statistics.median(page.evaluate("__spent.slice()")))
     browser.close()
 row("the program's time in an animation frame, line 0 trembling, median of 5 s: across / sideways / upright",
-    "%.1f / %.1f / %.1f ms" % tuple(spent), "upright ≤ sideways", spent[2] <= spent[1])
+    "%.1f / %.1f / %.1f ms" % tuple(spent), "upright ≤ sideways", round(spent[2], 1) <= round(spent[1], 1))
 
 print("\n| | figure | target | |\n|---|---|---|---|")
 for r in rows:
