@@ -52,6 +52,7 @@ using namespace yanmo;
 
 static const char *const webfont = "wqy-microhei.ttf";  /* where the web program opens its font */
 
+static std::string lettertext;       /* the letter last checked, as read */
 static const char *fontfile;         /* --font: the font to check with */
 static std::string fontdata;         /* the font the letter is checked with, its bytes */
 static std::string checkfontpath;    /* its file */
@@ -111,10 +112,9 @@ static int fitwith(const std::string &data, long face, const std::string &name)
 // refused, 2 unreadable.
 static int checked(const std::string &path)
 {
-    std::string text;
-    if (!readletterfile(path, &text))
+    if (!readletterfile(path, &lettertext))
         return failed(path + ": " + strerror(errno));
-    readletter(text, path);
+    readletter(lettertext, path);
     checkletter();
     if (!findcheckfont())
         return failed("找不到用来检查 " + path + " 的字体：请安装 fonts-wqy-microhei（scripts/setup）\n"
@@ -156,8 +156,7 @@ static int build(const std::string &path, const std::string &out)
     int status = check(path);
     if (status)
         return status;
-    std::string text;
-    bool ok = readletterfile(path, &text) && writeassets(text, out);
+    bool ok = writeassets(lettertext, out);
     mkdir((out + "/icons").c_str(), 0777);
     ok = ok && writefile(out + "/letter.cmake", "# Made by lettertool from " + basename(path) + ".\n" +
                                                     "set(YANMO_TITLE \"" + lettertitle + "\")\n" +
@@ -242,6 +241,12 @@ static bool closesscript(const std::string &s)
     return lower.find("</script") != std::string::npos;
 }
 
+// A script or a notice as it stands in a page: without the blank end of its file.
+static std::string trim(std::string s)
+{
+    return s.erase(s.find_last_not_of(" \n") + 1);
+}
+
 // The template with each @NAME@ in it replaced.
 static std::string filled(const std::string &page, const char *const names[], const std::string values[], int n)
 {
@@ -269,13 +274,14 @@ static std::string filled(const std::string &page, const char *const names[], co
 // to the characters it draws, each file a line "PATH BASE64" that the page
 // writes where the program opens it, and the icon as the page's own icon,
 // which the page writes there too.
-static int writepage(const std::string &path, const std::string &templ, const std::string &program,
-                     const std::string &licence, const std::string &version, const std::string &out)
+static const char *const pagenames[] = {"VERSION", "TITLE", "ICON", "PROGRAM", "FILES", "LICENCE"};
+
+static int writepage(const std::string &templ, const std::string &program, const std::string &licence,
+                     const std::string &version, const std::string &out)
 {
-    std::string text, page, script, notice;
-    if (!readletterfile(path, &text) || !readfile(templ, &page) || !readfile(program, &script) ||
-        !readfile(licence, &notice))
-        return failed("cannot read " + path + ", " + templ + ", " + program + " or " + licence);
+    std::string page, script, notice;
+    if (!readfile(templ, &page) || !readfile(program, &script) || !readfile(licence, &notice))
+        return failed("cannot read " + templ + ", " + program + " or " + licence);
     if (closesscript(script) || closesscript(notice))
         return failed(program + " or " + licence + " holds </script, which would end its element early");
     // Cut again only for other characters: the page for writing letters
@@ -290,22 +296,19 @@ static int writepage(const std::string &path, const std::string &templ, const st
     }
     if (font.empty())
         return failed("cannot cut the font " + checkfontname + ": " + why);
-    std::string files = "assets/letter.txt " + base64(text, false) + "\n";
+    std::string files = "assets/letter.txt " + base64(lettertext, false) + "\n";
     for (int k = 0; k < npictures(); k++)
         files += "assets/" + std::to_string(k + 1) + ".png " + base64(picture(pictureanswer(k)), false) + "\n";
     files += std::string(webfont) + " " + base64(font, false);
-    static const char *const names[] = {"VERSION", "TITLE", "ICON", "PROGRAM", "FILES", "LICENCE"};
-    const std::string values[] = {version, lettertitle, base64(iconfile(), false), script, files, notice};
-    auto trim = [](std::string s) { return s.erase(s.find_last_not_of(" \n") + 1); };
-    const std::string trimmed[] = {values[0], values[1], values[2], trim(values[3]), values[4], trim(values[5])};
-    return writefile(out, filled(page, names, trimmed, 6)) ? 0 : failed("cannot write " + out);
+    const std::string values[] = {version, lettertitle, base64(iconfile(), false), trim(script), files, trim(notice)};
+    return writefile(out, filled(page, pagenames, values, 6)) ? 0 : failed("cannot write " + out);
 }
 
 static int page(const std::string &path, const std::string &templ, const std::string &program,
                 const std::string &licence, const std::string &version, const std::string &out)
 {
     int status = check(path);
-    return status ? status : writepage(path, templ, program, licence, version, out);
+    return status ? status : writepage(templ, program, licence, version, out);
 }
 
 // The page that plays the letter its link carries (letter.html, on the
@@ -321,10 +324,8 @@ static int linkpage(const std::string &templ, const std::string &loader, const s
         return failed("cannot read " + templ + ", " + loader + " or " + licence);
     if (closesscript(script) || closesscript(notice))
         return failed(loader + " or " + licence + " holds </script, which would end its element early");
-    static const char *const names[] = {"VERSION", "TITLE", "ICON", "PROGRAM", "FILES", "LICENCE"};
-    auto trim = [](std::string s) { return s.erase(s.find_last_not_of(" \n") + 1); };
     const std::string values[] = {version, "雁·陌", base64(iconfile(), false), trim(script), "", trim(notice)};
-    return writefile(out, filled(page, names, values, 6)) ? 0 : failed("cannot write " + out);
+    return writefile(out, filled(page, pagenames, values, 6)) ? 0 : failed("cannot write " + out);
 }
 
 // What the page for writing letters asks on every change, in one reading:
@@ -336,9 +337,7 @@ static int preview(const std::string &path, const std::string &out)
     if (status == 2)
         return status;
     puts(jsonof().c_str());
-    std::string text;
-    return status || (readletterfile(path, &text) && writeassets(text, out)) ? status
-                                                                            : failed("cannot write into " + out);
+    return status || writeassets(lettertext, out) ? status : failed("cannot write into " + out);
 }
 
 // The page for writing letters: its own script (SCRIPT) and this tool's run
@@ -363,7 +362,6 @@ static int writer(const std::string &templ, const std::string &own, const std::s
                  (at == std::string::npos ? base64(data, false) : path.substr(at));
     }
     static const char *const names[] = {"VERSION", "ICON", "SCRIPT", "TOOL", "FILES", "LICENCE"};
-    auto trim = [](std::string s) { return s.erase(s.find_last_not_of(" \n") + 1); };
     const std::string values[] = {version, base64(iconfile(), false), trim(mine), trim(script), files, trim(notice)};
     return writefile(out, filled(page, names, values, 6)) ? 0 : failed("cannot write " + out);
 }
@@ -387,9 +385,8 @@ static int cut(const std::string &fontpath, const std::string &face, const std::
 static int link(const std::string &path)
 {
     int status = check(path);
-    std::string text;
-    if (status == 0 && readletterfile(path, &text))
-        puts(linkof(text).c_str());
+    if (status == 0)
+        puts(linkof(lettertext).c_str());
     return status;
 }
 
