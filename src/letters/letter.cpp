@@ -50,18 +50,22 @@ int refusedlines[maxrefusals], refusedfields[maxrefusals], refusedboxes[maxrefus
 std::string refusedzh[maxrefusals], refuseden[maxrefusals], refusedformzh[maxrefusals], refusedformen[maxrefusals];
 
 // The keys, in the order a letter has them, what the refusals call each,
-// and the most characters its value may hold: far more than any letter
-// that fits its page needs (a line of the window holds about 27), far
-// fewer than would cost time. A name becomes the names of files and
-// directories (NAME-1.0.0-win32-portable.exe, Program Files\NAME\assets),
-// each well within what every file system takes.
-/* key                                   title    name     heading  line      seal     hint     badge */
-static const char *const keys[]      = {"title", "name",  "heading", "line",  "seal",  "hint",  "badge"};
-static const char *const keyzh[]     = {"标题",  "名字",  "抬头",    "这一行", "封印", "提示", "解封的字样"};
-static const int keymost[]           = {100,     64,      200,       200,     100,     200,     200};
+// the most characters its value may hold, and the field a key of one item
+// fills (a heading, a line and a seal fill the next the letter comes to).
+// The most is far more than any letter that fits its page needs (a line of
+// the window holds about 27), far fewer than would cost time. A name
+// becomes the names of files and directories
+// (NAME-1.0.0-win32-portable.exe, Program Files\NAME\assets), each well
+// within what every file system takes.
+/* key                                   title       name       heading    line       seal       hint       badge */
+static const char *const keys[]      = {"title",    "name",    "heading", "line",    "seal",    "hint",    "badge"};
+static const char *const keyzh[]     = {"标题",     "名字",    "抬头",    "这一行",  "封印",    "提示",    "解封的字样"};
+static const int keymost[]           = {100,        64,        200,       200,       100,       200,       200};
+static const int keyfield[]          = {titlefield, namefield, -1,        -1,        -1,        hintfield, badgefield};
 static const int nkeys = 7;
 static_assert(sizeof keys / sizeof *keys == nkeys && sizeof keyzh / sizeof *keyzh == nkeys &&
-              sizeof keymost / sizeof *keymost == nkeys, "a column for every key");
+              sizeof keymost / sizeof *keymost == nkeys && sizeof keyfield / sizeof *keyfield == nkeys,
+              "a column for every key");
 // The whole letter is refused past maxletterbytes (letters.h), a line of
 // the file, comments too, past this many characters.
 static const int maxrowchars = 1000;
@@ -463,15 +467,15 @@ static bool readitems(const std::string &text)
         // Where the item stands, by the letter's shape; an item that breaks
         // it ends the reading.
         int field;
-        if (kind == 0 || kind == 1 || kind == 5 || kind == 6) {
-            field = kind == 0 ? titlefield : kind == 1 ? namefield : kind == 5 ? hintfield : badgefield;
+        if (keyfield[kind] >= 0) {
+            field = keyfield[kind];
             if (fieldlines[field]) {
                 refuse(line, said("又一个 %s：第一个在第 %d 行", key.c_str(), fieldlines[field]),
                        said("a second %s: the first is on line %d", key.c_str(), fieldlines[field]));
                 return false;
             }
             last = -1;
-        } else if (kind == 2) {
+        } else if (key == "heading") {
             if (headings == 2) {
                 refuse(line, "第三个 heading：一封信只有两个，一个给来信，一个给回信",
                        "a third heading: a letter has two, one for the letter and one for the reply");
@@ -484,7 +488,7 @@ static bool readitems(const std::string &text)
             }
             field = headingfield + headings++;
             last = -1;
-        } else if (kind == 3) {
+        } else if (key == "line") {
             if (headings == 0) {
                 refuse(line, "heading 之前有一行 line：信以它的 heading 开头",
                        "a line before any heading: the letter begins with its heading");

@@ -1,9 +1,9 @@
 // The program's pictures, drawn into the bytes of their files: the clock
 // face beside a sealed line (assets/1.png ... 7.png), the icon
 // (assets/icon.ico) and the icon as the desktop entry's PNG files
-// (packaging/icons/SIZE/yanmo.png); and a letter's link as a QR code. The same code is to run at build time
-// and, compiled to WebAssembly, in a browser: it writes the same bytes in
-// both.
+// (packaging/icons/SIZE/yanmo.png); and a letter's link as a QR code. The
+// same code is to run at build time and, compiled to WebAssembly, in a
+// browser: it writes the same bytes in both.
 //
 // A picture is a list of capsules, each the points within a radius of a
 // segment (a disc is a capsule of no length), painted in order, each over

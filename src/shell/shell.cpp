@@ -132,6 +132,15 @@ static void readletterfile()
         refuseletter();
 }
 
+// The fonts that draw the letter, and the letter measured with them: one
+// that cannot be drawn is refused, as lettertool check refuses it.
+static void fitfonts()
+{
+    openfonts(letterchars());
+    if (fitletter(txtfnt, smalltxtfnt, fontname))
+        refuseletter();
+}
+
 void setup()
 {
     std::string base = source_path("");
@@ -168,11 +177,7 @@ void setup()
     if (TTF_Init() < 0)
         die("无法启动文字渲染", "cannot start the text renderer", TTF_GetError());
     scale = displayscale(pagewidths[layout]);
-    // The letter measured with the font that will draw it, before a window
-    // opens for a page that cannot be drawn.
-    openfonts(letterchars());
-    if (fitletter(txtfnt, smalltxtfnt, fontname))
-        refuseletter();
+    fitfonts();        /* before a window opens for a page that cannot be drawn */
     window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               todevice(pagewidths[layout]), todevice(windowh), 0);
     if (!window)
@@ -417,9 +422,7 @@ void readagain()
 {
     closeletter();
     readletterfile();
-    openfonts(letterchars());
-    if (fitletter(txtfnt, smalltxtfnt, fontname))
-        refuseletter();
+    fitfonts();
     SDL_SetWindowTitle(window, lettertitle.c_str());
 }
 
