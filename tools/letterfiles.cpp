@@ -99,13 +99,14 @@ bool writeassets(const std::string &text, const std::string &out)
     return ok;
 }
 
-// A file packed by zlib (level 9), or unpacked: the pages carry the web's
-// whole face so, and unpack it where they open.
-bool packfile(const std::string &from, const std::string &out, bool unpack)
+// Bytes packed by zlib (level 9), or unpacked: the pages carry the web's
+// whole face so, and the site its pieces, and unpack them where they open.
+// Unpacked, false for what zlib did not pack or its check finds changed.
+static bool zlibbed(const std::string &data, std::string *done, bool unpack)
 {
-    std::string data, done;
     z_stream z = {};
-    if (!readfile(from, &data) || (unpack ? inflateInit(&z) : deflateInit(&z, 9)) != Z_OK)
+    done->clear();
+    if ((unpack ? inflateInit(&z) : deflateInit(&z, 9)) != Z_OK)
         return false;
     z.next_in = (Bytef *)data.data();
     z.avail_in = uInt(data.size());
@@ -115,10 +116,27 @@ bool packfile(const std::string &from, const std::string &out, bool unpack)
         z.next_out = (Bytef *)chunk;
         z.avail_out = sizeof chunk;
         said = unpack ? inflate(&z, Z_NO_FLUSH) : deflate(&z, Z_FINISH);
-        done.append(chunk, sizeof chunk - z.avail_out);
+        done->append(chunk, sizeof chunk - z.avail_out);
     } while (said == Z_OK || (said == Z_BUF_ERROR && z.avail_out == 0));
     unpack ? inflateEnd(&z) : deflateEnd(&z);
-    return said == Z_STREAM_END && writefile(out, done);
+    return said == Z_STREAM_END && z.avail_in == 0;
+}
+
+std::string packed(const std::string &data)
+{
+    std::string done;
+    return zlibbed(data, &done, false) ? done : "";
+}
+
+bool unpacked(const std::string &data, std::string *done)
+{
+    return zlibbed(data, done, true);
+}
+
+bool packfile(const std::string &from, const std::string &out, bool unpack)
+{
+    std::string data, done;
+    return readfile(from, &data) && zlibbed(data, &done, unpack) && writefile(out, done);
 }
 
 }

@@ -1,6 +1,6 @@
 // The files made of a letter, for lettertool and the web's link reader
 // (letterfiles.cpp): what its program reads (its assets), and files read,
-// written and packed by zlib.
+// written, and packed by zlib.
 #pragma once
 #include <string>
 
@@ -15,6 +15,8 @@ const int *pictureanswer(int k);
 const std::string &picture(const int answer[2]);
 const std::string &iconfile();
 bool writeassets(const std::string &text, const std::string &out);
+std::string packed(const std::string &data);
+bool unpacked(const std::string &data, std::string *done);
 bool packfile(const std::string &from, const std::string &out, bool unpack);
 
 }

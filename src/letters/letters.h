@@ -110,6 +110,7 @@ std::string qrpng(const std::string &text);
 // link.cpp: a letter as a link (lettertool and the link reader, not the program)
 extern const int maxlinkchars;
 std::string base64(const std::string &data, bool url);
+bool unbase64(const std::string &text, bool url, std::string *data);
 std::string linkof(const std::string &letter);
 std::string letterof(const std::string &link, std::string *zh, std::string *en);
 

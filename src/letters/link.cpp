@@ -37,6 +37,27 @@ std::string base64(const std::string &data, bool url)
     return out;
 }
 
+// The bytes base64 holds: base64url without its padding, or base64 with
+// "=" to its end; false at a character that is neither.
+bool unbase64(const std::string &text, bool url, std::string *data)
+{
+    data->clear();
+    unsigned v = 0;
+    int bits = 0;
+    size_t end = url ? text.size() : text.find_last_not_of('=') + 1;
+    for (size_t k = 0; k < end; k++) {
+        const char *at = strchr(base64digits, text[k]);
+        int d = text[k] == (url ? '-' : '+') ? 62 : text[k] == (url ? '_' : '/') ? 63
+              : at && text[k] ? int(at - base64digits) : -1;
+        if (d < 0)
+            return false;
+        v = v << 6 | d;
+        if ((bits += 6) >= 8)
+            *data += char(v >> (bits -= 8));
+    }
+    return true;
+}
+
 std::string linkof(const std::string &letter)
 {
     uLongf size = compressBound(letter.size());
@@ -68,19 +89,10 @@ std::string letterof(const std::string &link, std::string *zh, std::string *en)
         return spoilt(zh, en, "这不是一封信的链接：它 # 后面的部分不是信写成的",
                       "this is not a letter's link: what follows its # was not made of a letter");
     std::string packed;
-    unsigned v = 0;
-    int bits = 0;
-    for (size_t k = 1; k < link.size(); k++) {
-        const char *at = strchr(base64digits, link[k]);
-        int d = link[k] == '-' ? 62 : link[k] == '_' ? 63 : at && link[k] ? int(at - base64digits) : -1;
-        if (d < 0)
-            return spoilt(zh, en, "这个链接被改动过：里面有信的链接里不会有的字符。请向写信的人再要一次",
-                          "this link has been changed: it holds characters no letter's link has; ask "
-                          "its writer for it again");
-        v = v << 6 | d;
-        if ((bits += 6) >= 8)
-            packed += char(v >> (bits -= 8));
-    }
+    if (!unbase64(link.substr(1), true, &packed))
+        return spoilt(zh, en, "这个链接被改动过：里面有信的链接里不会有的字符。请向写信的人再要一次",
+                      "this link has been changed: it holds characters no letter's link has; ask "
+                      "its writer for it again");
     // Unpacked no further than a letter may be: a link that unpacks to
     // more holds no letter.
     std::string letter(maxletterbytes + 1, '\0');
