@@ -1,17 +1,51 @@
 cmake_minimum_required(VERSION 3.25)
 # The site that serves every letter as a link, made by cmake -P from
-# cmake/web.cmake into SITE: index.html, the page for writing letters;
-# letter.html, which plays a letter's link (lettertool linkpage, its loader
-# packaging/web/letter.js); and beside them the files they share, the
-# program, the link reader and the whole face packed, each named by the
-# first 16 hex digits of its SHA-256, so that a host may keep them for
-# ever and a new version never meets an old one. Every path is relative:
-# the folder goes on any static host as it is.
+# cmake/web.cmake into SITE. Every path in it is relative: the folder goes
+# on any static host as it is, at its root or in a folder of its own.
+#
+# The site's table: each file, what it is for, and how it is named. The two
+# pages and the worker keep their names; every other file is named by the
+# first 16 hex digits of its SHA-256 (NAME.HASH.EXT), so that a host may
+# keep it for ever and a new version never meets an old one; the face's
+# pieces stand in a folder named by the hash of the list of theirs, as
+# SHA256SUMS lists them. The pages and the worker read the table as the
+# build writes it into them (@SITE@): which file is which.
+#
+#  key       made of                          for
+#  program   the program's script (PROGRAM)   the program every letter's page runs: its
+#                                             script, and its code beside it, the bytes
+#                                             every letter's page carries in its script
+#  reader    the link reader (READER)         letter.html: reads the link, draws the
+#                                             pictures, joins the face's pieces
+#  tool      lettertool's script (TOOL)       index.html: reads, checks and makes letters
+#  template  the letter's page's template     index.html: the page it downloads
+#  licence   the font's licence (LICENCE)     beside every letter's font
+#  face      the whole face (WHOLE), cut by   every letter's font: face.z, its tables and
+#            the list CHARACTERS              the map of its pieces; core.z, the commonest
+#                                             characters; uHEX.z, each of the next; bHEX.z,
+#                                             the rest by blocks of 16 code points
+#  letter.html  the template (TEMPLATE) and its loader (LOADER): plays a letter's link
+#  index.html   the writing page (WRITERTEMPLATE, WRITERSCRIPT): writes letters, sends links
+#  sw.js        the worker (WORKER): keeps what a phone played, for when the host is out of reach
+set(ncore 600)       # characters of the list in core.z
+set(nsingle 3400)    # the next, each in a piece of its own
+
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})
+get_filename_component(scratch ${SITE} DIRECTORY)
+set(scratch ${scratch}/site-scratch)
+file(REMOVE_RECURSE ${scratch})
+file(MAKE_DIRECTORY ${scratch})
 
-# A file copied into the site as NAME.HASH.EXT (EXT all after its name's
-# first dot); the name it took into var.
+function(run)
+  execute_process(COMMAND ${NODE} ${LETTERTOOL} ${ARGN} RESULT_VARIABLE failed ERROR_VARIABLE why)
+  if(failed)
+    message(FATAL_ERROR "the site: ${why}")
+  endif()
+endfunction()
+
+# NAME.HASH.EXT of a file (EXT all after its name's first dot), copied
+# into the site; the name it took into var.
 function(hashed var path)
   file(SHA256 ${path} hash)
   string(SUBSTRING ${hash} 0 16 hash)
@@ -22,20 +56,57 @@ function(hashed var path)
   set(${var} ${stem}.${hash}${ext} PARENT_SCOPE)
   configure_file(${path} ${SITE}/${stem}.${hash}${ext} COPYONLY)
 endfunction()
-hashed(program ${PROGRAM})
-hashed(reader ${READER})
-hashed(font ${FONT})
+
+# A script with its code inside, as the site serves it: the code beside
+# it, named by its hash, and the script naming it.
+function(unbundled var path)
+  get_filename_component(stem ${path} NAME_WE)
+  run(unbundle ${path} ${stem}.wasm ${scratch}/${stem}.js ${scratch}/${stem}.wasm)
+  hashed(code ${scratch}/${stem}.wasm)
+  run(unbundle ${path} ${code} ${scratch}/${stem}.js ${scratch}/${stem}.wasm)
+  hashed(script ${scratch}/${stem}.js)
+  set(${var} "[\"${script}\", \"${code}\"]" PARENT_SCOPE)
+endfunction()
+unbundled(program ${PROGRAM})
+unbundled(tool ${TOOL})
+get_filename_component(readercode ${READER} NAME_WE)
+get_filename_component(readerdir ${READER} DIRECTORY)
+hashed(readerscript ${READER})
+hashed(readercode ${readerdir}/${readercode}.wasm)
+configure_file(${TEMPLATE} ${scratch}/page.html.in COPYONLY)
+hashed(template ${scratch}/page.html.in)
+hashed(licence ${LICENCE})
+
+run(split ${WHOLE} ${CHARACTERS} ${ncore} ${nsingle} ${scratch}/face)
+file(GLOB pieces RELATIVE ${scratch}/face ${scratch}/face/*)
+list(SORT pieces)
+set(sums "")
+foreach(piece ${pieces})
+  file(SHA256 ${scratch}/face/${piece} hash)
+  string(APPEND sums "${hash}  ${piece}\n")
+endforeach()
+string(SHA256 hash "${sums}")
+string(SUBSTRING ${hash} 0 16 hash)
+set(face wqy-microhei.${hash})
+file(RENAME ${scratch}/face ${SITE}/${face})
+
+set(table "{\"version\": \"${VERSION}\", \"program\": ${program}, \"reader\": [\"${readerscript}\", \"${readercode}\"], \"tool\": ${tool}, \"template\": \"${template}\", \"licence\": \"${licence}\", \"face\": \"${face}/\"}")
 
 file(READ ${LOADER} script)
-string(REPLACE @READER@ ${reader} script "${script}")
-string(REPLACE @PROGRAM@ ${program} script "${script}")
-string(REPLACE @FONT@ ${font} script "${script}")
-get_filename_component(scratch ${SITE} DIRECTORY)
+string(REPLACE @SITE@ "${table}" script "${script}")
 file(WRITE ${scratch}/letter.js "${script}")
-foreach(step "linkpage;${TEMPLATE};${scratch}/letter.js;${LICENCE};${VERSION};${SITE}/letter.html"
-             "writer;${WRITERTEMPLATE};${WRITERSCRIPT};${LETTERTOOL};${WRITERLICENCE};${VERSION};${SITE}/index.html;${TEMPLATE};${PROGRAM}@${program};${LICENCE};${EXAMPLE};${FONT}@${font}")
-  execute_process(COMMAND ${NODE} ${LETTERTOOL} ${step} RESULT_VARIABLE failed ERROR_VARIABLE why)
-  if(failed)
-    message(FATAL_ERROR "the site: ${why}")
-  endif()
-endforeach()
+file(WRITE ${scratch}/site.json "${table}")
+file(WRITE ${scratch}/licence.txt "The font's licence stands beside this page, in ${licence}.\n")
+run(linkpage ${TEMPLATE} ${scratch}/letter.js ${scratch}/licence.txt ${VERSION} ${SITE}/letter.html)
+run(writer ${WRITERTEMPLATE} ${WRITERSCRIPT} - ${WRITERLICENCE} ${VERSION} ${SITE}/index.html ${EXAMPLE}
+    ${scratch}/site.json)
+# The worker names the version it keeps by the table and the two pages.
+file(SHA256 ${SITE}/letter.html letterhash)
+file(SHA256 ${SITE}/index.html indexhash)
+string(SHA256 kept "${table} ${letterhash} ${indexhash}")
+string(SUBSTRING ${kept} 0 16 kept)
+file(READ ${WORKER} script)
+string(REPLACE @SITE@ "${table}" script "${script}")
+string(REPLACE @KEPT@ "${kept}" script "${script}")
+file(WRITE ${SITE}/sw.js "${script}")
+file(REMOVE_RECURSE ${scratch})

@@ -34,8 +34,8 @@ find_library(HARFBUZZSUBSET harfbuzz-subset REQUIRED)
 find_path(HARFBUZZINCLUDE hb-subset.h PATH_SUFFIXES harfbuzz REQUIRED)
 find_library(QRCODEGEN qrcodegen REQUIRED)
 find_path(QRCODEGENINCLUDE qrcodegen/qrcodegen.h REQUIRED)
-add_executable(lettertool tools/lettertool.cpp tools/letterfiles.cpp tools/fontcut.cpp src/letters/letter.cpp
-  src/letters/pictures.cpp src/letters/link.cpp)
+add_executable(lettertool tools/lettertool.cpp tools/letterfiles.cpp tools/fontcut.cpp tools/fontpieces.cpp
+  src/letters/letter.cpp src/letters/pictures.cpp src/letters/link.cpp)
 set_target_properties(lettertool PROPERTIES SUFFIX .js)
 target_include_directories(lettertool PRIVATE src ${HARFBUZZINCLUDE} ${QRCODEGENINCLUDE})
 target_link_libraries(lettertool PRIVATE SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static ${HARFBUZZSUBSET} ${QRCODEGEN}
@@ -102,31 +102,49 @@ add_custom_command(OUTPUT ${writerpage}
 add_custom_target(writerpage ALL DEPENDS ${writerpage})
 add_dependencies(writerpage writerfont)
 
-# The site that serves every letter as a link: the page for writing
-# letters as its index.html, and letter.html, which plays the letter its
-# link carries, with the link reader (tools/linkreader.cpp, built apart
-# from the program so that the program stays the same bytes in every
-# page, and small, for a phone's first visit), and beside them the files
-# they share (the program, the whole face packed), each named by its
-# content (cmake/site.cmake).
-add_executable(linkreader tools/linkreader.cpp tools/letterfiles.cpp src/letters/letter.cpp
+# The fonts' licence on the site, where the face stands in pieces.
+set(sitelicence ${CMAKE_CURRENT_BINARY_DIR}/wqy-microhei-pieces.LICENSE.txt)
+file(WRITE ${sitelicence}
+  "The files of the folder wqy-microhei.HASH/ beside this page are WenQuanYi Micro Hei,\n"
+  "face 0 of wqy-microhei.ttc from Debian's fonts-wqy-microhei package, written out by\n"
+  "HarfBuzz's subsetter with every character it has and without its layout tables, and\n"
+  "cut into pieces of a few characters each, their glyphs, metrics and hinting unchanged,\n"
+  "each packed by zlib; a letter's font is joined of the pieces that hold its characters,\n"
+  "and each letter's page this page makes carries that font cut to the characters the\n"
+  "letter draws, with the licence that follows.\n"
+  "${fontlicence}")
+
+# The site that serves every letter as a link (cmake/site.cmake): the page
+# for writing letters as its index.html; letter.html, which plays the
+# letter its link carries, with the link reader (tools/linkreader.cpp,
+# built apart from the program so that the program stays the same bytes in
+# every page, and small, for a phone's first visit: its code a file of its
+# own); the worker that keeps what a phone played; and beside them the
+# files they share, each named by its content: the program and lettertool,
+# each its script and its code, the template, the licence and the face in
+# pieces.
+add_executable(linkreader tools/linkreader.cpp tools/letterfiles.cpp tools/fontpieces.cpp src/letters/letter.cpp
   src/letters/pictures.cpp src/letters/link.cpp)
 set_target_properties(linkreader PROPERTIES SUFFIX .js)
 target_include_directories(linkreader PRIVATE src tools ${QRCODEGENINCLUDE})
 target_link_libraries(linkreader PRIVATE SDL2_ttf::SDL2_ttf-static SDL2::SDL2-static ${QRCODEGEN} ZLIB::ZLIB)
-target_link_options(linkreader PRIVATE -sENVIRONMENT=web -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1
+target_link_options(linkreader PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1
   -sEXPORT_NAME=linkreader -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -sMALLOC=emmalloc
   -sEXPORTED_RUNTIME_METHODS=callMain,FS)
 set(site ${CMAKE_CURRENT_BINARY_DIR}/yanmo-site-${PROJECT_VERSION})
 set(loader ${PROJECT_SOURCE_DIR}/packaging/web/letter.js)
-add_custom_command(OUTPUT ${site}/index.html ${site}/letter.html
+set(worker ${PROJECT_SOURCE_DIR}/packaging/web/sw.js)
+set(characters ${PROJECT_SOURCE_DIR}/packaging/web/characters.txt)
+add_custom_command(OUTPUT ${site}/index.html ${site}/letter.html ${site}/sw.js
   COMMAND ${CMAKE_COMMAND} -DNODE=${NODE} -DLETTERTOOL=$<TARGET_FILE:lettertool> -DSITE=${site}
-    -DVERSION=${PROJECT_VERSION} -DTEMPLATE=${template} -DLOADER=${loader} -DWRITERTEMPLATE=${writertemplate}
-    -DWRITERSCRIPT=${writerscript} -DPROGRAM=$<TARGET_FILE:yanmo> -DREADER=$<TARGET_FILE:linkreader>
-    -DFONT=${writerfont}.z -DLICENCE=${licence} -DWRITERLICENCE=${writerlicence}
+    -DVERSION=${PROJECT_VERSION} -DTEMPLATE=${template} -DLOADER=${loader} -DWORKER=${worker}
+    -DWRITERTEMPLATE=${writertemplate} -DWRITERSCRIPT=${writerscript} -DPROGRAM=$<TARGET_FILE:yanmo>
+    -DREADER=$<TARGET_FILE:linkreader> -DTOOL=$<TARGET_FILE:lettertool> -DWHOLE=${writerfont}
+    -DCHARACTERS=${characters} -DLICENCE=${licence} -DWRITERLICENCE=${sitelicence}
     -DEXAMPLE=${PROJECT_SOURCE_DIR}/letters/yanmo.txt -P ${PROJECT_SOURCE_DIR}/cmake/site.cmake
-  DEPENDS yanmo lettertool linkreader ${writerfont}.z ${template} ${loader} ${writertemplate} ${writerscript}
-    ${licence} ${writerlicence} ${PROJECT_SOURCE_DIR}/letters/yanmo.txt ${PROJECT_SOURCE_DIR}/cmake/site.cmake
+  DEPENDS yanmo lettertool linkreader ${writerfont} ${template} ${loader} ${worker} ${writertemplate}
+    ${writerscript} ${characters} ${licence} ${sitelicence} ${PROJECT_SOURCE_DIR}/letters/yanmo.txt
+    ${PROJECT_SOURCE_DIR}/cmake/site.cmake
   VERBATIM)
-add_custom_target(site ALL DEPENDS ${site}/index.html ${site}/letter.html)
+add_custom_target(site ALL DEPENDS ${site}/index.html ${site}/letter.html ${site}/sw.js)
 add_dependencies(site writerfont)

@@ -18,6 +18,18 @@
 //   lettertool cut FONT FACE CHARS OUT   face FACE of FONT cut to the characters listed
 //                                        in CHARS (a UTF-8 file; "-": all it has), into OUT
 //   lettertool pack|unpack FILE OUT      FILE packed by zlib, or unpacked, into OUT
+//   lettertool split WHOLE LIST NCORE NSINGLE OUTDIR
+//                                        the whole face WHOLE in pieces for the site, into
+//                                        OUTDIR (fontpieces.h): the first NCORE characters
+//                                        of LIST in one, each of the next NSINGLE in one
+//                                        of its own, the rest by blocks of code points
+//   lettertool pieces LETTER FACE        the pieces of the face (FACE: its face.z) that hold
+//                                        the characters the letter draws, a line each
+//   lettertool join FACE OUT PIECE...    the font of the face and the pieces, into OUT
+//   lettertool unbundle SCRIPT NAME GLUE CODE
+//                                        a script with its WebAssembly inside (emscripten's
+//                                        SINGLE_FILE) as two files: the script, its code's
+//                                        place naming NAME instead (GLUE), and the code (CODE)
 //   lettertool link LETTER               checks it, then prints its link: what follows the
 //                                        # of the address that plays it
 //   lettertool qr TEXT OUT               TEXT (a link) as a QR code, a PNG file
@@ -27,12 +39,13 @@
 //                                        the version, the title, and the letter's files
 //   lettertool linkpage TEMPLATE LOADER LICENCE VERSION OUT
 //                                        the page that plays a letter's link: TEMPLATE with
-//                                        no letter in it, and LOADER in the program's place
+//                                        no letter in it, LOADER in the program's place, and
+//                                        the card a chat app shows of it
 //   lettertool writer TEMPLATE SCRIPT TOOL LICENCE VERSION OUT FILE...
 //                                        the page for writing letters: TEMPLATE with its
-//                                        SCRIPT, this tool's script (TOOL), the font's
-//                                        licence, the version, the icon, and each FILE
-//                                        by its name (PATH@URL: fetched from URL)
+//                                        SCRIPT, this tool's script (TOOL; "-": fetched, on
+//                                        the site), the font's licence, the version, the
+//                                        icon, and each FILE by its name
 //
 // A letter is checked with the font its program will draw it with: the
 // one --font FILE names (before the command; a page's own), else the one
@@ -41,6 +54,7 @@
 // page's. A refusal is said as file:line: in Chinese, then in English,
 // and the status is 1; a file that cannot be read or written makes it 2.
 #include "fontcut.h"
+#include "fontpieces.h"
 #include "letterfiles.h"
 #include "letters/letters.h"
 #include "shell/shell.h"
@@ -274,7 +288,18 @@ static std::string filled(const std::string &page, const char *const names[], co
 // to the characters it draws, each file a line "PATH BASE64" that the page
 // writes where the program opens it, and the icon as the page's own icon,
 // which the page writes there too.
-static const char *const pagenames[] = {"VERSION", "TITLE", "ICON", "PROGRAM", "FILES", "LICENCE"};
+static const char *const pagenames[] = {"VERSION", "TITLE", "ICON", "PROGRAM", "FILES", "LICENCE", "CARD"};
+
+// What a chat app shows of letter.html, the page every link opens: the
+// program's name and what a sealed letter is, nothing of any letter.
+static const std::string sealedletter =
+    "一封封印的信：信里的几行平时睡着，只在一天里的某一分钟醒来颤动；那时点开它，等到它的提示说的时刻，它就解封了。"
+    "A sealed letter: its lines sleep, and wake for one minute of the day; open one then, and at the time its "
+    "hint tells of, it is unsealed.";
+static const std::string card = "\n<meta name=\"description\" content=\"" + sealedletter + "\">\n"
+                                "<meta property=\"og:type\" content=\"website\">\n"
+                                "<meta property=\"og:title\" content=\"雁·陌\">\n"
+                                "<meta property=\"og:description\" content=\"" + sealedletter + "\">";
 
 static int writepage(const std::string &templ, const std::string &program, const std::string &licence,
                      const std::string &version, const std::string &out)
@@ -300,8 +325,8 @@ static int writepage(const std::string &templ, const std::string &program, const
     for (int k = 0; k < npictures(); k++)
         files += "assets/" + std::to_string(k + 1) + ".png " + base64(picture(pictureanswer(k)), false) + "\n";
     files += std::string(webfont) + " " + base64(font, false);
-    const std::string values[] = {version, lettertitle, base64(iconfile(), false), trim(script), files, trim(notice)};
-    return writefile(out, filled(page, pagenames, values, 6)) ? 0 : failed("cannot write " + out);
+    const std::string values[] = {version, lettertitle, base64(iconfile(), false), trim(script), files, trim(notice), ""};
+    return writefile(out, filled(page, pagenames, values, 7)) ? 0 : failed("cannot write " + out);
 }
 
 static int page(const std::string &path, const std::string &templ, const std::string &program,
@@ -324,8 +349,8 @@ static int linkpage(const std::string &templ, const std::string &loader, const s
         return failed("cannot read " + templ + ", " + loader + " or " + licence);
     if (closesscript(script) || closesscript(notice))
         return failed(loader + " or " + licence + " holds </script, which would end its element early");
-    const std::string values[] = {version, "雁·陌", base64(iconfile(), false), trim(script), "", trim(notice)};
-    return writefile(out, filled(page, pagenames, values, 6)) ? 0 : failed("cannot write " + out);
+    const std::string values[] = {version, "雁·陌", base64(iconfile(), false), trim(script), "", trim(notice), card};
+    return writefile(out, filled(page, pagenames, values, 7)) ? 0 : failed("cannot write " + out);
 }
 
 // What the page for writing letters asks on every change, in one reading:
@@ -342,24 +367,24 @@ static int preview(const std::string &path, const std::string &out)
 
 // The page for writing letters: its own script (SCRIPT) and this tool's run
 // in it, and the files it works with there (each FILE, by its name) stand
-// beside them; a FILE given as PATH@URL, the page fetches from URL, a file
-// of the site it stands on.
+// beside them. On the site (TOOL "-", and site.json among the files: the
+// site's table) the page fetches this tool and the files it makes pages of
+// from beside it, as the table names them.
 static int writer(const std::string &templ, const std::string &own, const std::string &tool,
                   const std::string &licence, const std::string &version, const std::string &out,
                   const std::vector<std::string> &paths)
 {
     std::string page, mine, script, notice, files;
-    if (!readfile(templ, &page) || !readfile(own, &mine) || !readfile(tool, &script) || !readfile(licence, &notice))
+    if (!readfile(templ, &page) || !readfile(own, &mine) || (tool != "-" && !readfile(tool, &script)) ||
+        !readfile(licence, &notice))
         return failed("cannot read " + templ + ", " + own + ", " + tool + " or " + licence);
     if (closesscript(mine) || closesscript(script) || closesscript(notice))
         return failed(own + ", " + tool + " or " + licence + " holds </script, which would end its element early");
     for (const std::string &path : paths) {
-        size_t at = path.find('@');
         std::string data;
-        if (at == std::string::npos && !readfile(path, &data))
+        if (!readfile(path, &data))
             return failed("cannot read " + path);
-        files += (files.empty() ? "" : "\n") + basename(path.substr(0, at)) + " " +
-                 (at == std::string::npos ? base64(data, false) : path.substr(at));
+        files += (files.empty() ? "" : "\n") + basename(path) + " " + base64(data, false);
     }
     static const char *const names[] = {"VERSION", "ICON", "SCRIPT", "TOOL", "FILES", "LICENCE"};
     const std::string values[] = {version, base64(iconfile(), false), trim(mine), trim(script), files, trim(notice)};
@@ -397,6 +422,84 @@ static int qr(const std::string &text, const std::string &out)
     if (png.empty())
         return failed("the text is too long for a QR code");
     return writefile(out, png) ? 0 : failed("cannot write " + out);
+}
+
+static int split(const std::string &wholepath, const std::string &listpath, const std::string &ncore,
+                 const std::string &nsingle, const std::string &out)
+{
+    std::string whole, list, why;
+    if (!readfile(wholepath, &whole) || !readfile(listpath, &list))
+        return failed("cannot read " + wholepath + " or " + listpath);
+    std::map<std::string, std::string> files = splitface(whole, list, atoi(ncore.c_str()), atoi(nsingle.c_str()), &why);
+    if (files.empty())
+        return failed("cannot cut " + wholepath + " into pieces: " + why);
+    mkdir(out.c_str(), 0777);
+    for (const auto &[name, data] : files)
+        if (!writefile(out + "/" + name, data))
+            return failed("cannot write into " + out);
+    return 0;
+}
+
+// The pieces a letter takes, read as its program reads it, whether or not
+// it would be refused: the page for writing letters fetches them before
+// it checks the letter with them.
+static int pieces(const std::string &path, const std::string &facepath)
+{
+    std::string face;
+    if (!readletterfile(path, &lettertext) || !readfile(facepath, &face))
+        return failed("cannot read " + path + " or " + facepath);
+    readletter(lettertext, path);
+    std::vector<std::string> names = facepieces(face, letterchars());
+    if (names.empty())
+        return failed(facepath + " is not the face's file");
+    for (const std::string &name : names)
+        puts(name.c_str());
+    return 0;
+}
+
+static int join(const std::string &facepath, const std::string &out, const std::vector<std::string> &paths)
+{
+    std::string face, why;
+    std::vector<std::string> pieces(paths.size());
+    for (size_t k = 0; k < paths.size(); k++)
+        if (!readfile(paths[k], &pieces[k]))
+            return failed("cannot read " + paths[k]);
+    if (!readfile(facepath, &face))
+        return failed("cannot read " + facepath);
+    std::string font = joinface(face, pieces, &why);
+    if (font.empty())
+        return failed("cannot join the face's pieces: " + why);
+    return writefile(out, font) ? 0 : failed("cannot write " + out);
+}
+
+// A script with its code inside, as base64 in a data: URL, as two files:
+// the site serves the code as it is, which a host's gzip packs smaller
+// than its base64, and the page that writes letters puts it back.
+static int unbundle(const std::string &path, const std::string &name, const std::string &glue,
+                    const std::string &code)
+{
+    static const std::string prefix = "data:application/octet-stream;base64,";
+    std::string script, wasm;
+    if (!readfile(path, &script))
+        return failed("cannot read " + path);
+    // The code's place: the one data: URL with data (the script names the
+    // prefix alone too, to know one).
+    size_t at = std::string::npos, end = at;
+    for (size_t k = script.find(prefix); k != std::string::npos; k = script.find(prefix, k + 1))
+        if (script[k + prefix.size()] != '"') {
+            if (at != std::string::npos)
+                return failed(path + " holds more than one WebAssembly module as a data: URL");
+            at = k;
+            end = script.find('"', k);
+        }
+    if (end == std::string::npos)
+        return failed(path + " holds no WebAssembly module as a data: URL");
+    std::string encoded = script.substr(at + prefix.size(), end - at - prefix.size());
+    // Written again as it stood, so that the page that puts it back makes the same bytes.
+    if (!unbase64(encoded, false, &wasm) || base64(wasm, false) != encoded)
+        return failed(path + ": its code is not base64 as emscripten writes it");
+    return writefile(glue, script.substr(0, at) + name + script.substr(end)) && writefile(code, wasm)
+               ? 0 : failed("cannot write " + glue + " or " + code);
 }
 
 static int pack(const std::string &from, const std::string &out, bool unpack)
@@ -441,12 +544,21 @@ int main(int argc, char **argv)
         return linkpage(args[1], args[2], args[3], args[4], args[5]);
     if (command == "qr" && n == 3)
         return qr(args[1], args[2]);
+    if (command == "split" && n == 6)
+        return split(args[1], args[2], args[3], args[4], args[5]);
+    if (command == "pieces" && n == 3)
+        return pieces(args[1], args[2]);
+    if (command == "join" && n >= 4)
+        return join(args[1], args[2], std::vector<std::string>(args.begin() + 3, args.end()));
+    if (command == "unbundle" && n == 5)
+        return unbundle(args[1], args[2], args[3], args[4]);
     if (command == "writer" && n >= 7)
         return writer(args[1], args[2], args[3], args[4], args[5], args[6],
                       std::vector<std::string>(args.begin() + 7, args.end()));
     fputs("usage: lettertool [--font FILE] check|name|json LETTER, build|preview LETTER OUTDIR,\n"
           "       page LETTER TEMPLATE PROGRAM LICENCE VERSION OUT, cut FONT FACE CHARS|- OUT,\n"
           "       pack|unpack FILE OUT, link LETTER, qr TEXT OUT, linkpage TEMPLATE LOADER LICENCE VERSION OUT,\n"
-          "       or writer TEMPLATE SCRIPT TOOL LICENCE VERSION OUT FILE...\n", stderr);
+          "       split WHOLE LIST NCORE NSINGLE OUTDIR, pieces LETTER FACE, join FACE OUT PIECE...,\n"
+          "       unbundle SCRIPT NAME GLUE CODE, or writer TEMPLATE SCRIPT TOOL LICENCE VERSION OUT FILE...\n", stderr);
     return 2;
 }

@@ -2,15 +2,19 @@
 // the site of every letter) runs before the program, built as WebAssembly
 // apart from it so that the program every page runs stays the same bytes.
 // It reads the link by the one reading of links (src/letters/link.cpp)
-// and of letters (letter.cpp), draws the letter's clock pictures, and
-// unpacks the web's font; the program then reads and checks the letter
-// itself, as every page's program does.
+// and of letters (letter.cpp), draws the letter's clock pictures, names
+// the pieces of the web's face that hold its characters and joins them
+// into its font (fontpieces.cpp); the program then reads and checks the
+// letter itself, as every page's program does.
 //
 //   linkreader letter LINK OUTDIR   the letter the link holds, and its pictures, into
 //                                   OUTDIR/assets; its title on standard output. A link
 //                                   that holds no letter is said on standard error, in
 //                                   Chinese, a new line, then in English; status 1
-//   linkreader unpack FILE OUT      FILE unpacked by zlib into OUT
+//   linkreader pieces FACE          the pieces of the face (FACE: its face.z) that hold
+//                                   the characters that letter draws, a line each
+//   linkreader join FACE OUT PIECE...   the font of the face and the pieces, into OUT
+#include "fontpieces.h"
 #include "letterfiles.h"
 #include "letters/letters.h"
 #include <cstdio>
@@ -39,13 +43,43 @@ static int letter(const std::string &link, const std::string &out)
     return 0;
 }
 
+// Of the letter read last: a letter whose shape is broken still draws
+// its lines, and its program says what is wrong with it.
+static int pieces(const std::string &facepath)
+{
+    std::string face;
+    std::vector<std::string> names = readfile(facepath, &face) ? facepieces(face, letterchars())
+                                                               : std::vector<std::string>();
+    for (const std::string &name : names)
+        puts(name.c_str());
+    return names.empty() ? (fprintf(stderr, "%s is not the face's file\n", facepath.c_str()), 2) : 0;
+}
+
+static int join(const std::string &facepath, const std::string &out, char **paths, int n)
+{
+    std::string face, why, font;
+    std::vector<std::string> pieces(n);
+    bool read = readfile(facepath, &face);
+    for (int k = 0; k < n && read; k++)
+        read = readfile(paths[k], &pieces[k]);
+    if (read)
+        font = joinface(face, pieces, &why);
+    if (font.empty() || !writefile(out, font)) {
+        fprintf(stderr, "cannot join the face's pieces: %s\n", read ? why.c_str() : "a file cannot be read");
+        return 2;
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     std::string command = argc > 1 ? argv[1] : "";
     if (command == "letter" && argc == 4)
         return letter(argv[2], argv[3]);
-    if (command == "unpack" && argc == 4)
-        return packfile(argv[2], argv[3], true) ? 0 : (fprintf(stderr, "cannot unpack %s\n", argv[2]), 2);
-    fputs("usage: linkreader letter LINK OUTDIR, or unpack FILE OUT\n", stderr);
+    if (command == "pieces" && argc == 3)
+        return pieces(argv[2]);
+    if (command == "join" && argc >= 5)
+        return join(argv[2], argv[3], argv + 4, argc - 4);
+    fputs("usage: linkreader letter LINK OUTDIR, pieces FACE, or join FACE OUT PIECE...\n", stderr);
     return 2;
 }

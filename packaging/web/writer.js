@@ -3,7 +3,16 @@
 // follows this one), every fault said at its field in the form's words,
 // the letter's own page playing it at a preview clock, the draft kept in
 // this browser, and Download making the letter's page. Nothing here checks
-// a letter: lettertool does, and the form says what it found.
+// a letter: lettertool does, and the form says what it found. The form
+// takes typing at once, before lettertool is there: what is typed then is
+// kept, and stays when the draft is put into the form.
+//
+// In one file, the page carries everything it works with. On the site
+// (its table, site.json, among the page's files) it fetches lettertool,
+// the program and what a letter's page is made of from beside it, and of
+// the web's face the pieces that hold the characters its letters draw,
+// each as a character first comes, joined into the font it checks and
+// makes pages with (tools/fontpieces.cpp); and it sends letters as links.
 
 // What lettertool says, line by line; it runs once its code is ready.
 var Module = { out: [], err: [], print: line => Module.out.push(line), printErr: line => Module.err.push(line),
@@ -13,11 +22,14 @@ const VERSION = document.querySelector("meta[name=version]").content;
 // The draft, the fields the writer has left (their faults are shown), and
 // the last letter the preview could show, as this browser keeps them.
 const DRAFT = "yanmo-writer-draft", LEFT = "yanmo-writer-left", SHOWN = "yanmo-writer-shown";
+// What was typed into the form before lettertool came: each input's value, by its id.
+const TYPED = "yanmo-writer-typed";
 // The files lettertool makes a letter's page of, by the names the build
 // gives them, and the letter to begin with.
 const PACKED = "/wqy-microhei-whole.ttf.z", FONT = "/wqy-microhei-whole.ttf", TEMPLATE = "/page.html.in",
       PROGRAM = "/yanmo.js", LICENCE = "/wqy-microhei.ttf.LICENSE.txt", EXAMPLE = "/yanmo.txt";
 const PAGEFONT = "/wqy-microhei.ttf";       // where a letter's page opens its font
+const FACE = "/face.z";                     // on the site: the face's tables and the map of its pieces
 const $ = id => document.getElementById(id);
 
 // The fields, numbered as lettertool numbers them.
@@ -51,8 +63,11 @@ let shown = "";           /* the letter's text as it stands */
 let example = "";         /* the letter to begin with */
 let placeholders = null;  /* the example as read: its values are the blank letter's hints */
 let left = new Set();     /* the fields the writer has left: their faults are shown */
-let preview = { at: null, ready: false, made: 0, pushed: 0, program: "", programurl: "" };
+let preview = { at: null, ready: false, made: 0, pushed: 0, program: "", programurl: "", font: 0 };
 let site = null;          /* on the site of every letter: the address that plays a letter's link */
+let pieces = null;        /* and of the face: each piece asked for, by name, as it comes */
+let joined = new Set();   /* the pieces joined into FONT */
+let fontmade = 0;         /* how many times FONT was made */
 
 // lettertool, with files of the page's own in its memory.
 function tool(args) {
@@ -398,6 +413,10 @@ function topreview() {
       page.FS.writeFile("/assets/" + file, FS.readFile("/made/assets/" + file));
     if (!made.includes("7.png") && page.FS.analyzePath("/assets/7.png").exists)
       page.FS.unlink("/assets/7.png");
+    if (preview.font != fontmade) {    /* on the site, joined again with the pieces a character brought */
+      page.FS.writeFile(PAGEFONT, FS.readFile(FONT));
+      preview.font = fontmade;
+    }
     page.Module._newletter();
     preview.pushed++;
     shownote(true);
@@ -407,8 +426,9 @@ function topreview() {
 }
 
 // Once the preview's program has started (its page has written its own
-// files by then), it takes the whole face, for every letter that follows,
-// and the letter being written, if it is another.
+// files by then), it takes the whole face (on the site, every piece here),
+// for every letter that follows, and the letter being written, if it is
+// another.
 function previewloaded() {
   const page = $("page").contentWindow, made = preview.made;
   sendclock();
@@ -419,6 +439,7 @@ function previewloaded() {
       return setTimeout(taken, 20);
     try {
       page.FS.writeFile(PAGEFONT, FS.readFile(FONT));
+      preview.font = fontmade;
     } catch (e) {
       return;
     }
@@ -473,6 +494,18 @@ function changed(text) {
     $("linkmade").hidden = true;
   shown = text;
   keep(DRAFT, text == example ? null : text);
+  // On the site, a character whose piece of the face is not here yet is
+  // fetched first: the letter is checked, and shown, once it has come.
+  const missing = pieces ? unjoined(text) : [];
+  if (missing.length) {
+    $("download").disabled = $("makelink").disabled = true;
+    fetchpieces(missing).then(() => shown == text && changed(text), e => {
+      failed("这封信里有的字还没能取到（" + e.message + "）：请检查网络，过一会儿会再取。 Some characters of this letter " +
+             "could not be fetched yet (" + e.message + "): check the network; they are fetched again in a moment.");
+      setTimeout(() => shown == text && changed(text), 5000);
+    });
+    return;
+  }
   let r;
   try {
     FS.writeFile("/letter.txt", text);
@@ -566,41 +599,94 @@ function bytesof(base64) {
   return bytes;
 }
 
-// The page's files: in it, or, on the site, beside it (a line "NAME @URL"):
-// the site's writing page shares the program and the font with the page
-// that plays a letter's link.
+// The page's files, each a line "NAME BASE64" in it; on the site, the
+// site's table among them.
+const FILES = new Map($("files").textContent.trim().split("\n").map(line => line.split(" ")));
+const SITE = FILES.has("site.json") ? JSON.parse(new TextDecoder().decode(bytesof(FILES.get("site.json")))) : null;
+
+// A file of the site, beside the page.
+function fetched(url) {
+  return fetch(url).then(r => {
+    if (!r.ok)
+      throw new Error(url + ": " + r.status);
+    return r.arrayBuffer();
+  }).then(b => new Uint8Array(b));
+}
+
+// The program every letter's page runs, whole, as the build made it: the
+// site serves its code beside its script, and its pages carry it inside.
+function wholeprogram([script, code]) {
+  let b64 = "";
+  for (let at = 0; at < code.length; at += 0x8000)
+    b64 += String.fromCharCode.apply(null, code.subarray(at, at + 0x8000));
+  const text = new TextDecoder().decode(script), name = '"' + SITE.program[1] + '"';
+  return new TextEncoder().encode(text.replace(name, '"data:application/octet-stream;base64,' + btoa(b64) + '"'));
+}
+
+// The pieces of the face that hold the characters a text's letter draws,
+// but those joined into the font already.
+function unjoined(text) {
+  FS.writeFile("/need.txt", text);
+  const r = tool(["pieces", "/need.txt", FACE]);
+  return r.status == 0 ? r.out.split("\n").filter(name => name && !joined.has(name)) : [];
+}
+
+// Those fetched (each once, whichever text asks for it), and the font
+// joined again of every piece here.
+function fetchpieces(names) {
+  return Promise.all(names.map(name => pieces[name] || (pieces[name] = fetched(SITE.face + name).then(b => {
+    FS.writeFile("/pieces/" + name, b);
+    return name;
+  }, e => {
+    delete pieces[name];
+    throw e;
+  })))).then(got => {
+    got.forEach(name => joined.add(name));
+    const r = tool(["join", FACE, FONT, ...[...joined].map(name => "/pieces/" + name)]);
+    if (r.status != 0)
+      throw new Error(r.err);
+    fontmade++;
+    $("failed").hidden = true;
+  });
+}
+
+// The page's files: in it, or on the site, beside it: the site's writing
+// page shares the program, the face and the rest with the page that plays a
+// letter's link; and the face's pieces for the letters it opens with.
 function start() {
-  const lines = $("files").textContent.trim().split("\n").map(line => line.split(" "));
-  Promise.all(lines.map(([name, data]) => data[0] != "@" ? bytesof(data) :
-                          fetch(data.slice(1)).then(r => {
-                            if (!r.ok)
-                              throw new Error(data.slice(1) + ": " + r.status);
-                            return r.arrayBuffer();
-                          }).then(b => new Uint8Array(b))))
-    .then(all => {
-      lines.forEach(([name], k) => FS.writeFile("/" + name, all[k]));
-      if (lines.some(([, data]) => data[0] == "@"))
-        site = new URL("letter.html", location.href).href;
-      opened();
+  for (const [name, data] of FILES)
+    FS.writeFile("/" + name, bytesof(data));
+  if (!SITE)
+    return opened();
+  FS.mkdir("/pieces");
+  pieces = {};
+  Promise.all([fetched(SITE.template), fetched(SITE.licence), Promise.all(SITE.program.map(fetched)), fetched(SITE.face + "face.z")])
+    .then(([template, licence, program, face]) => {
+      FS.writeFile(TEMPLATE, template);
+      FS.writeFile(LICENCE, licence);
+      FS.writeFile(PROGRAM, wholeprogram(program));
+      FS.writeFile(FACE, face);
+      site = new URL("letter.html", location.href).href;
+      const texts = [new TextDecoder().decode(FS.readFile(EXAMPLE)), kept(DRAFT), kept(SHOWN)];
+      return fetchpieces([...new Set(texts.filter(t => t).flatMap(unjoined))]);
     })
-    .catch(e => failed("这个页面的文件没能载入（" + e.message + "）：请检查网络，再打开一次。草稿在下面的文字里。 " +
-                       "This page's files could not be loaded (" + e.message + "): check the network and open it " +
-                       "again. The draft stands in the text below."));
+    .then(opened)
+    .catch(unloaded);
 }
 
 function opened() {
   try {
-    if (tool(["unpack", PACKED, FONT]).status != 0)
+    if (!SITE && tool(["unpack", PACKED, FONT]).status != 0)
       return failed("这个页面里的字体坏了：请重新下载它。 The font in this page is damaged: download the page again.");
     preview.program = new TextDecoder().decode(FS.readFile(PROGRAM)).trimEnd();
     preview.programurl = URL.createObjectURL(new Blob([preview.program], { type: "text/javascript" }));
     example = new TextDecoder().decode(FS.readFile(EXAMPLE));
-    buildform();
     FS.writeFile("/letter.txt", example);
     placeholders = JSON.parse(tool(["--font", FONT, "json", "/letter.txt"]).out);
     showplaceholders();
     const draft = kept(DRAFT) ?? example, leftkept = kept(LEFT);
     begin(draft, leftkept ? JSON.parse(leftkept) : [...Array(NFIELDS).keys()]);
+    typedin();
     // The preview plays the draft if it can be shown, else the last letter
     // of the writer's that could, else the example.
     const last = kept(SHOWN);
@@ -612,27 +698,6 @@ function opened() {
                   ". The draft stands in the text below.");
   }
 
-  $("form").addEventListener("input", e => {
-    const field = fieldof(e.target);
-    if (field < 0)
-      return;
-    changes.add(field);
-    soon(fromform);
-  });
-  // A field left shows its faults; a time left is written as the letter has it.
-  $("form").addEventListener("focusout", e => {
-    const field = fieldof(e.target);
-    if (field < 0)
-      return;
-    if (e.target.classList.contains("time") && normaltime(e.target.value) != e.target.value)
-      e.target.value = normaltime(e.target.value);
-    left.add(field);
-    keep(LEFT, JSON.stringify([...left]));
-    if (due)
-      due();
-    showsaid();
-  });
-  $("lettertext").addEventListener("input", () => soon(() => fromtext($("lettertext").value)));
   $("download").addEventListener("click", download);
   $("save").addEventListener("click", () => handover(new TextEncoder().encode(shown),
                                                       (read.values[NAME] || "letter") + ".txt", "text/plain"));
@@ -659,23 +724,6 @@ function opened() {
   const clockfromfield = () => $("clocktime").setAttribute("aria-invalid", String(!setclock($("clocktime").value)));
   $("clockset").addEventListener("click", clockfromfield);
   $("clocktime").addEventListener("keydown", e => { if (e.key == "Enter") clockfromfield(); });
-  $("form").addEventListener("click", e => {
-    const add = e.target.closest("[data-add]");
-    if (add) {
-      const next = sealinputs(+add.dataset.add).slice(0, 3).find(input => input.parentNode.hidden);
-      next.parentNode.hidden = false;
-      showadd(+add.dataset.add);
-      next.focus();
-      return;
-    }
-    const go = e.target.closest("[data-go]");
-    if (!go || !read.seals[go.dataset.line].answer)
-      return;
-    const seal = read.seals[go.dataset.line];
-    const at = go.dataset.go == "answer" ? seal.answer : seal.triggers[0];
-    $("clocktime").value = at;
-    setclock(at, go.dataset.go == "answer");
-  });
   // The preview as a phone held upright has it: the page lays itself out
   // as a column for a screen taller than it is wide.
   $("upright").addEventListener("click", () => {
@@ -695,6 +743,7 @@ function opened() {
     $("linknote").textContent = "信也可以作为一个链接发出去，手机上点开就能看；链接和它的二维码里就是整封信。 A letter can also go as " +
                                 "a link, which opens on a phone at a tap; the link and its QR code hold the whole letter.";
     $("makelink").hidden = false;
+    keepfiles();
   }
   $("makelink").addEventListener("click", makelink);
   $("copylink").addEventListener("click", () => {
@@ -723,6 +772,22 @@ function makelink() {
   $("qr").src = URL.createObjectURL(new Blob([FS.readFile("/qr.png")], { type: "image/png" }));
   $("copied").textContent = "";
   $("linkmade").hidden = false;
+  // A phone's own way to send it, where the browser has one; sent or not
+  // (the person may close the sheet), the link and its code stand above.
+  if (navigator.share)
+    navigator.share({ title: read.values[TITLE], url }).catch(() => {});
+}
+
+// The site's worker keeps the files this page took, for a phone that opens
+// it with the host out of reach.
+function keepfiles() {
+  if (!("serviceWorker" in navigator))
+    return;
+  const used = [...SITE.tool, ...SITE.program, SITE.template, SITE.licence, SITE.face + "face.z",
+                ...Object.keys(pieces).map(name => SITE.face + name)];
+  navigator.serviceWorker.register("sw.js").then(() => navigator.serviceWorker.ready)
+    .then(w => w.active.postMessage({ keep: used.map(f => new URL(f, location.href).href) }))
+    .catch(() => {});
 }
 
 function failed(why) {
@@ -730,9 +795,108 @@ function failed(why) {
   $("failed").textContent = why;
 }
 
+function unloaded(e) {
+  failed("这个页面的文件没能载入（" + e.message + "）：请检查网络，再打开一次。草稿在下面的文字里。 This page's files could " +
+         "not be loaded (" + e.message + "): check the network and open it again. The draft stands in the text below.");
+}
+
+// What was typed into the form before lettertool came, over the draft
+// now that the form has it: the fields typed into are the letter's.
+function typedin() {
+  for (const [id, value] of Object.entries(typed)) {
+    const input = $(id);
+    if (!input)
+      continue;
+    input.value = value;
+    if (value && input.parentNode.hidden) {
+      input.parentNode.hidden = false;
+      showadd(fieldof(input) - SEAL);
+    }
+    changes.add(fieldof(input));
+  }
+  keep(TYPED, null);
+  if (Object.keys(typed).length)
+    fromform();
+  typed = {};
+}
+
 // The draft stands in the text before anything else runs, so that no
-// fault of the page's hides it.
+// fault of the page's hides it; the form takes typing at once, and what is
+// typed before lettertool comes is kept (TYPED), for the draft it joins.
 $("lettertext").value = kept(DRAFT) ?? "";
+buildform();
+let typed = JSON.parse(kept(TYPED) || "{}");
+for (const [id, value] of Object.entries(typed))
+  if ($(id))
+    $(id).value = value;
+$("form").addEventListener("input", e => {
+  const field = fieldof(e.target);
+  if (field < 0)
+    return;
+  if (!read) {
+    typed[e.target.id] = e.target.value;
+    return keep(TYPED, JSON.stringify(typed));
+  }
+  changes.add(field);
+  soon(fromform);
+});
+// A field left shows its faults; a time left is written as the letter has it.
+$("form").addEventListener("focusout", e => {
+  const field = fieldof(e.target);
+  if (field < 0)
+    return;
+  if (e.target.classList.contains("time") && normaltime(e.target.value) != e.target.value) {
+    e.target.value = normaltime(e.target.value);
+    if (!read) {
+      typed[e.target.id] = e.target.value;
+      keep(TYPED, JSON.stringify(typed));
+    }
+  }
+  if (!read)
+    return;
+  left.add(field);
+  keep(LEFT, JSON.stringify([...left]));
+  if (due)
+    due();
+  showsaid();
+});
+$("lettertext").addEventListener("input", () => read ? soon(() => fromtext($("lettertext").value))
+                                                     : keep(DRAFT, $("lettertext").value));
+$("form").addEventListener("click", e => {
+  const add = e.target.closest("[data-add]");
+  if (add) {
+    const next = sealinputs(+add.dataset.add).slice(0, 3).find(input => input.parentNode.hidden);
+    next.parentNode.hidden = false;
+    showadd(+add.dataset.add);
+    next.focus();
+    return;
+  }
+  const go = e.target.closest("[data-go]");
+  if (!go || !read || !read.seals[go.dataset.line].answer)
+    return;
+  const seal = read.seals[go.dataset.line];
+  const at = go.dataset.go == "answer" ? seal.answer : seal.triggers[0];
+  $("clocktime").value = at;
+  setclock(at, go.dataset.go == "answer");
+});
 if (typeof WebAssembly != "object")
   failed("这个浏览器不运行 WebAssembly，而这个页面需要它；草稿在下面的文字里。 This browser does not run WebAssembly, " +
          "and this page needs it; the draft stands in the text below.");
+// On the site, lettertool comes from beside the page: its code compiled as it comes.
+else if (SITE) {
+  const code = fetch(SITE.tool[1]).then(r => {
+    if (!r.ok)
+      throw new Error(SITE.tool[1] + ": " + r.status);
+    return r.headers.get("Content-Type") == "application/wasm" ? WebAssembly.compileStreaming(r)
+                                                                : r.arrayBuffer().then(WebAssembly.compile);
+  });
+  Module.instantiateWasm = (imports, receive) => {
+    code.then(m => WebAssembly.instantiate(m, imports)).then(receive, unloaded);
+    return {};
+  };
+  fetched(SITE.tool[0]).then(script => {
+    const s = document.createElement("script");
+    s.src = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
+    document.body.append(s);
+  }, unloaded);
+}
