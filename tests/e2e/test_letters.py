@@ -38,8 +38,8 @@ def edited(old, new, count=1):
     return DEFAULT.replace(old, new, count)
 
 
-def write(name, text):
-    path = os.path.join(scratch, name)
+def write(name, text, where=scratch):
+    path = os.path.join(where, name)
     with open(path, "w", encoding="utf-8", newline="\n") as f:
         f.write(text)
     return path
@@ -261,16 +261,21 @@ before = os.path.join(scratch, "before")
 r = tool("build", write("good.txt", DEFAULT), before)
 check(r.returncode == 0 and not r.stderr, "the tree's letter is good: %s" % r.stderr.strip())
 made = snapshot(before)
-for what, text, line, zh, en in ROWS:
-    path = write("broken.txt", text)
+# Each row in a directory of its own, beside its own copy of those files:
+# a letter wrongly taken is said at its row alone.
+for n, (what, text, line, zh, en) in enumerate(ROWS):
+    row = os.path.join(scratch, "row%02d" % n)
+    os.mkdir(row)
+    path = write("broken.txt", text, row)
     r = tool("check", path)
     check(r.returncode == 1 and said(r.stderr, path, line, zh, en) and not r.stdout,
           "%s: refused at %s:%s, in Chinese and in English: %s" % (what, os.path.basename(path), line,
                                                                   " / ".join(r.stderr.splitlines()[:2])))
-    fresh = os.path.join(scratch, "fresh")
+    fresh, over = os.path.join(row, "fresh"), os.path.join(row, "before")
+    shutil.copytree(before, over)
     r = tool("build", path, fresh)
-    r2 = tool("build", path, before)
-    check(r.returncode == 1 and r2.returncode == 1 and not os.path.exists(fresh) and snapshot(before) == made,
+    r2 = tool("build", path, over)
+    check(r.returncode == 1 and r2.returncode == 1 and not os.path.exists(fresh) and snapshot(over) == made,
           "%s: and nothing written, in a new directory or over the files there" % what)
 
 for what, at, past, line, zh, en in BOUNDS:
