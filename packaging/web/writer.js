@@ -293,8 +293,10 @@ function showsaid() {
       mark.setAttribute("aria-invalid", "true");
   }
   $("wholesaid").replaceChildren(...whole);
-  $("textsaid").textContent = read.refusals.map(r => (r.line ? r.line + ": " : "") + r.zh + " / " + r.en).join("\n") +
-                              (read.more ? "\n… " + read.more : "");
+  // Under the text, too, the form's words, each at its line: the file's
+  // own carry the measures a build prints (x, pt, the font).
+  $("textsaid").textContent = read.refusals.map(r => (r.line ? r.line + ": " : "") + r.formzh + " / " + r.formen)
+                                .join("\n") + (read.more ? "\n… " + read.more : "");
   for (let k = 0; k < 12; k++)
     if (SEALED(k))
       $("h" + k).textContent = read.seals[k].hints.length ? "提示 · hint: " + read.seals[k].hints.join("，") : "";

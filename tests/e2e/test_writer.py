@@ -14,10 +14,12 @@ picture, and the preview as on a phone held upright (a column); a
 table of broken letters, each said at its field in the form's
 words in Chinese and then in English, only its box marked, Download
 withheld and its fault in the list beside Download, which takes the
-focus to it; half-typed drafts (a time "1", 7:5, 25:00, an empty line,
-title or answer, a line of 玥) that survive a reload, the page opening
-with the draft in the form and the fault at its field, then mended;
-Download's file byte for byte the letter's page the build makes
+focus to it, and under the letter's text at its line in the same words,
+with no measure of pixels or fonts; half-typed drafts (a time "1", 7:5,
+25:00, an empty line, title or answer, a line of 玥) that survive a
+reload, the page opening with the draft in the form and the fault at
+its field, then mended; Download's file byte for byte the letter's page
+the build makes
 (LETTERPAGE, which scripts/release ships), and that file opened alone and
 played at its own minutes; a letter to 李玥 (LIYUE, 玥 in its heading and a
 line) downloaded byte for byte as the build makes its page (LIYUEPAGE),
@@ -191,6 +193,13 @@ def refused(page, name, field, typed, at, zh, en):
           en in there[1][1] and marked(page) == [field] and withheld(page) and any(zh in f for f in listed),
           "%s: %s = %r is said at its field in Chinese, then in English, only its box marked (%s), Download withheld "
           "and the fault listed beside it: %s" % (name, field, typed, marked(page), there))
+    # Under the letter's text, at its line, in the same words.
+    line = page.evaluate("read.lines[%d]" % int(at[1:]))
+    text = page.evaluate("document.getElementById('textsaid').textContent").split("\n")
+    check(any(t.startswith("%d: " % line) and zh in t and en in t for t in text) and
+          not any(w in t for t in text for w in ("x =", " pt", ".ttf", ".ttc")),
+          "%s: and under the letter's text at its line %d, in the form's words, with no measure of pixels or "
+          "fonts: %s" % (name, line, text))
     # The list takes the focus to the field at fault.
     page.evaluate("document.querySelector('#faults li button').scrollIntoView({block: 'center'})")
     press(page, "#faults li button")
