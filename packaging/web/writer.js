@@ -514,8 +514,10 @@ function fromform() {
 function fromtext(text) {
   due = null;
   changed(text);
-  if (read && read.values.some(v => v))
+  if (read && read.values.some(v => v)) {
     fillform();
+    showsaid();           /* each field's room, now that the fields hold the letter */
+  }
 }
 
 // A letter begun anew, from a file or the example, shows its faults at

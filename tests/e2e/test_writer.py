@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The page for writing a letter (WRITER), as its writer meets it: copied
 alone into an empty folder and opened from file:// in headless Chromium
-and Firefox. The first Tab reaches the form, every field named by its
+and Firefox. Its example's lines each labelled sealed or not (the
+reply's third is), a sealed line's room said as room, none left too. The
+first Tab reaches the form, every field named by its
 label (Chromium's accessibility tree); New letter asks first, and keeps
 the draft on "no"; a blank letter, its fields empty with the example in
 their placeholders and no fault said until a field is left, written field
@@ -295,6 +297,16 @@ for name, Browser in (("Chromium", chromium.Browser), ("Firefox", firefox.Browse
         page.goto(url)
         check(loaded(page) and page.evaluate("document.getElementById('failed').hidden"),
               "%s: from file:// the page reads its letter and previews it" % name)
+        # The example: each of its twelve lines labelled sealed or not (the
+        # letter's six, the reply's third), and a sealed line's room said as
+        # room, its first line's 5 and its last's none.
+        labels = page.evaluate("[...Array(12).keys()].map(k => document.querySelector('#w' + (4 + k) + "
+                               "' .sealed').textContent)")
+        rooms = [page.evaluate("document.getElementById('r%d').textContent" % f) for f in (4, 9)]
+        check(labels == ["封印 · sealed" if k in SEALED else "不封印 · not sealed" for k in range(12)],
+              "%s: each line is labelled sealed or not, the reply's third sealed: %s" % (name, labels))
+        check(rooms == ["还能写 5 个字 · room for 5 more", "还能写 0 个字 · room for 0 more"],
+              "%s: a sealed line with room for 5 and one with none say their room: %s" % (name, rooms))
 
         order = tabs(page)
         want = page.evaluate("[...document.querySelectorAll('#form input')].filter(e => e.offsetParent)"
