@@ -8,8 +8,9 @@ label (Chromium's accessibility tree); New letter asks first, and keeps
 the draft on "no"; a blank letter, its fields empty with the example in
 their placeholders and no fault said until a field is left, written field
 by field into the second letter (LETTER), its times typed as people type
-them (8:00, 0800, 8点, ０８：００ become 08:00); the preview's pixels, as the
-screen shows them, against that letter's Linux program (LETTERBUILD); the
+them (8:00, 0800, 8点, ０８：００ become 08:00, 8.30 and 8点半 08:30); the
+preview's pixels, as the screen shows them, against that letter's
+Linux program (LETTERBUILD); the
 preview clock set to a line's minute, a click that opens it with its hint
 (the 07:07 hint as a literal), its answer and the badge and clock
 picture, and the preview as on a phone held upright (a column); a
@@ -348,11 +349,17 @@ for name, Browser in (("Chromium", chromium.Browser), ("Firefox", firefox.Browse
         check(said(page, "s0")[0][1].startswith("标题是空的") and said(page, "s1") == [],
               "%s: a field left empty says so, and only that one: %s" % (name, said(page, "s0")))
         # Times as people type them, written as the letter has them.
-        for typed in ("8:00", "0800", "8点", "０８：００"):
+        #               typed        written
+        for typed, written in (("8:00",      "08:00"),
+                               ("8.30",      "08:30"),
+                               ("0800",      "08:00"),
+                               ("8点半",     "08:30"),
+                               ("8点",       "08:00"),
+                               ("０８：００", "08:00")):
             typeinto(page, "t3_0", typed)
-            check(value(page, "t3_0") == "08:00" and "seal     08:00 ->" in
+            check(value(page, "t3_0") == written and "seal     %s ->" % written in
                   page.evaluate("document.getElementById('lettertext').value"),
-                  "%s: %s is written 08:00, in its box and in the letter" % (name, typed))
+                  "%s: %s is written %s, in its box and in the letter" % (name, typed, written))
         for field, text in fields(letter):
             typeinto(page, field, text)
         check(page.evaluate("read.values[0]") == letter["title"] and refusals(page) == 0 and not withheld(page) and
