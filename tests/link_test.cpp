@@ -15,16 +15,41 @@ static std::string fileof(const char *path)
     return data;
 }
 
+// The longest letter the reader takes, 65,536 bytes: the tree's letter,
+// then comments of characters in no order, which zlib packs badly.
+static std::string longestletter()
+{
+    std::string letter = fileof("letters/yanmo.txt");
+    unsigned v = 1;
+    while (letter.size() < size_t(maxletterbytes)) {
+        size_t n = std::min<size_t>(1000, maxletterbytes - letter.size());
+        std::string row = n > 1 ? "#" : "";
+        for (; row.size() + 1 < n; v = v * 1103515245 + 12345)
+            row += char('!' + (v >> 16) % 94);
+        letter += row + "\n";
+    }
+    return letter;
+}
+
 TEST(Link, TheTreesLettersGoThereAndBackWhole)
 {
-    for (const char *path : {"letters/yanmo.txt", "letters/birthday.txt", "tests/e2e/liyue.txt"}) {
-        std::string letter = fileof(path), link = linkof(letter), zh, en;
-        EXPECT_LE(link.size(), 1000u) << path;
-        EXPECT_EQ(link[0], '1') << path << ": the links' version comes first";
+    // what                      the letter                         its link at most
+    const struct { const char *what; std::string letter; size_t most; } cases[] = {
+        {"letters/yanmo.txt",    fileof("letters/yanmo.txt"),       1000},
+        {"letters/birthday.txt", fileof("letters/birthday.txt"),    1000},
+        {"tests/e2e/liyue.txt",  fileof("tests/e2e/liyue.txt"),     1000},
+        {"the longest letter",   longestletter(),                   size_t(maxlinkchars)},
+    };
+    for (auto &c : cases) {
+        std::string link = linkof(c.letter), zh, en;
+        EXPECT_EQ(readletter(c.letter, c.what), 0) << c.what << ": " << refusals();
+        EXPECT_LE(link.size(), c.most) << c.what;
+        EXPECT_EQ(link[0], '1') << c.what << ": the links' version comes first";
         EXPECT_EQ(link.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
-                  std::string::npos) << path << ": base64url, no padding";
-        EXPECT_EQ(letterof(link, &zh, &en), letter) << path << ": " << en;
+                  std::string::npos) << c.what << ": base64url, no padding";
+        EXPECT_TRUE(letterof(link, &zh, &en) == c.letter) << c.what << ": " << en;   /* not 64 KB of it, said */
     }
+    EXPECT_EQ(cases[3].letter.size(), size_t(maxletterbytes)) << "the longest letter, exactly";
 }
 
 TEST(Link, EveryWayALinkIsSpoiltIsSaid)

@@ -153,7 +153,8 @@ TEST(Page, InEachLayoutEveryRowHasItsOwnPlace)
 
 // The column is SCREEN_SIZE wide, or as wide as the widest row of the
 // letter where one reaches further: the tree's widest hint does, and a
-// wider reply line or hint would make it wider still.
+// wider reply line, hint of the letter or of the reply would make it wider
+// still.
 TEST(Page, TheColumnIsAsWideAsItsWidestRow)
 {
     prepareinmemory();
@@ -166,9 +167,10 @@ TEST(Page, TheColumnIsAsWideAsItsWidestRow)
     EXPECT_EQ(pagewidths[across], 2 * SCREEN_SIZE);
 
     SDL_Surface *wide = SDL_CreateRGBSurfaceWithFormat(0, 1040, 52, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface **where[] = {&replylines[3], &letterhints[2][1], &replyheading};
-    static const int columns[] = {50 + 1040, 50 + 1040, 1040};   /* a line and a hint at 50, a heading at 0 */
-    for (int k = 0; k < 3; k++) {
+    SDL_Surface **where[] = {&replylines[3], &letterhints[2][1], &replyhint, &replyheading};
+    static const int columns[] = {50 + 1040, 50 + 1040, 50 + 1040, 1040};   /* a line and hints at 50, a heading at 0 */
+    static_assert(sizeof where / sizeof *where == sizeof columns / sizeof *columns, "a column for every case");
+    for (int k = 0; k < int(sizeof columns / sizeof *columns); k++) {
         SDL_Surface *was = *where[k];
         *where[k] = wide;
         measurepage();

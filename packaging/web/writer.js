@@ -308,8 +308,10 @@ function showsaid() {
       mark.setAttribute("aria-invalid", "true");
   }
   $("wholesaid").replaceChildren(...whole);
-  $("textsaid").textContent = read.refusals.map(r => (r.line ? r.line + ": " : "") + r.zh + " / " + r.en).join("\n") +
-                              (read.more ? "\n… " + read.more : "");
+  // Under the text, too, the form's words, each at its line: the file's
+  // own carry the measures a build prints (x, pt, the font).
+  $("textsaid").textContent = read.refusals.map(r => (r.line ? r.line + ": " : "") + r.formzh + " / " + r.formen)
+                                .join("\n") + (read.more ? "\n… " + read.more : "");
   for (let k = 0; k < 12; k++)
     if (SEALED(k))
       $("h" + k).textContent = read.seals[k].hints.length ? "提示 · hint: " + read.seals[k].hints.join("，") : "";
@@ -545,8 +547,10 @@ function fromform() {
 function fromtext(text) {
   due = null;
   changed(text);
-  if (read && read.values.some(v => v))
+  if (read && read.values.some(v => v)) {
     fillform();
+    showsaid();           /* each field's room, now that the fields hold the letter */
+  }
 }
 
 // A letter begun anew, from a file or the example, shows its faults at

@@ -47,6 +47,9 @@ static int pressed = -1;                          /* the sealed line pressed sin
 // words that begin as the last began would be said from where they part.
 // So the region's words stand after a mark, or before one, in turn (a zero
 // width space, page.html.in): each news changes the whole of its text.
+// A while after, the region is emptied, mark and all: a screen reader has
+// taken the news as it was told of it, and one reading the page through
+// would meet it again as the page's text (Orca says it a second time).
 EM_JS(void, startlayer, (const char *badge), {
     const layer = document.getElementById("layer");
     if (!layer)
@@ -180,6 +183,12 @@ EM_JS(void, tolayer, (int yscroll, const int *states, const int *solved, const c
         said.textContent = news.join(" ");
         region.dataset.mark = region.dataset.mark == "start" ? "end" : "start";
         region.replaceChildren(said);
+        // One timer, and only while a news stands: the idle page runs nothing.
+        clearTimeout(Module.unsay);
+        Module.unsay = setTimeout(() => {
+            region.replaceChildren();
+            delete region.dataset.mark;
+        }, 5000);
     }
 });
 

@@ -10,7 +10,8 @@ pixels and the Linux program's page at the scale), and every message of the
 page in Chinese and then in English. Upright on a phone, the layer stands
 over the column as it stands over the page across; and the live region's
 own text changes whole with each news, so that Chromium tells a screen
-reader every press, the same words again too.
+reader every press, the same words again too; a while after, the region is
+empty, so that a news said once is not met again reading the page through.
 
     test_access.py PAGE   (YANMO, XWIN, SOURCE, FONTCONFIG_FILE in the environment)"""
 import os
@@ -21,7 +22,7 @@ import time
 
 import browser as chromium
 import firefox
-from harness import Image, check, finish, todevice, canvaspixels, showing, linuxpages
+from harness import Image, check, finish, todevice, canvaspixels, showing, linuxpages, wait
 
 PAGE = os.path.abspath(sys.argv[1])
 W, H = 1140, 570   # the canvas at 100 %
@@ -61,7 +62,8 @@ OPENED = "（已打开：%s）"
 UNSEALED = "（已解封，时钟指向 %s）"
 
 # Before the page's own scripts: a Date the test sets (the page's time zone
-# is UTC), the animation frames counted, and every text the live region takes.
+# is UTC), the animation frames counted, and every text the live region
+# takes (emptied, it takes none).
 INSTRUMENT = """(() => {
   const RealDate = Date;
   let offset = RealDate.parse("%s") - RealDate.now();
@@ -77,7 +79,7 @@ INSTRUMENT = """(() => {
   document.addEventListener("DOMContentLoaded", () => {
     const said = document.getElementById("said");
     if (said)
-      new MutationObserver(() => seen.said.push(said.textContent))
+      new MutationObserver(() => said.textContent && seen.said.push(said.textContent))
         .observe(said, { childList: true, characterData: true, subtree: true });
   });
 })();"""
@@ -367,6 +369,33 @@ def heard():
         b.close()
 
 
+def unsaid():
+    """A page loaded while line 0 trembles says so once; a while after, the
+    live region holds nothing, and the page read through (its texts in the
+    accessibility tree) has those words nowhere. The next news is said
+    whole all the same."""
+    b = chromium.Browser()
+    try:
+        page = visit(b, start="2026-12-18T11:11:00Z")
+        trembles, opened = "我还是单身，在颤动", "我还是单身，已打开：时空乱流！时间慢了7时4分"
+        page.waitfor("__seen.said.length > 0", 3)
+        gone = wait(lambda: regiontext(page) == "", 10)
+        texts = "".join(name for role, name, _ in page.axtree() if role == "StaticText")
+        check(gone and said(page) == [trembles] and trembles not in texts,
+              "a page loaded at 11:11 says once that line 0 trembles, then the live region is empty and the "
+              "page's text holds it nowhere: %s, region %r" % (said(page), regiontext(page)))
+        page.key("Tab")
+        page.key("Enter")
+        page.waitfor("__seen.said.length > 1", 3)
+        time.sleep(0.2)
+        region = regiontext(page)
+        check(said(page) == [trembles, opened] and region.strip("\u200b") == opened and region != opened,
+              "and Enter then opens it, said once, after its mark: %s" % region.replace("\u200b", "^"))
+        page.close()
+    finally:
+        b.close()
+
+
 def uprightlayer():
     """On a phone held upright (390 × 844 at 3), each line's element stands
     over its line in the column, at the top and at the end; Tab and the
@@ -584,6 +613,7 @@ tree()
 states()
 presses()
 heard()
+unsaid()
 uprightlayer()
 b = chromium.Browser()
 try:

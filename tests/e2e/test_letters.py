@@ -6,9 +6,10 @@ and the words of its message in Chinese and then in English; every one is
 refused with status 1 and nothing written, not even where an earlier
 letter's files stand. The same refusal from scripts/run --letter,
 scripts/release --letter and the CMake option, before any of them builds
-or makes anything. And what a good letter gives: the tree's assets are the
-files drawn for it, a reply that reads otherwise on the dial than line 2
-gets 7.png, and a hint may put the minutes first.
+or makes anything. And what a good letter gives: saved with a byte order
+mark or CR LF line ends (as Windows Notepad saves it), the same letter;
+the tree's assets are the files drawn for it, a reply that reads otherwise
+on the dial than line 2 gets 7.png, and a hint may put the minutes first.
 
     (SOURCE, LETTERTOOL and FONTCONFIG_FILE in the environment: the
     characters and widths are checked against the tests' one font,
@@ -37,8 +38,8 @@ def edited(old, new, count=1):
     return DEFAULT.replace(old, new, count)
 
 
-def write(name, text):
-    path = os.path.join(scratch, name)
+def write(name, text, where=scratch):
+    path = os.path.join(where, name)
     with open(path, "w", encoding="utf-8", newline="\n") as f:
         f.write(text)
     return path
@@ -228,6 +229,16 @@ BOUNDS = [
 ]
 
 
+# A good letter as editors save it (Windows Notepad: a byte order mark
+# first, CR LF line ends): taken, and read as the same letter.
+#  saved                          its text
+SAVED = [
+    ("with a byte order mark",    "\ufeff" + DEFAULT),
+    ("with CR LF line ends",      DEFAULT.replace("\n", "\r\n")),
+    ("as Windows Notepad saves it", "\ufeff" + DEFAULT.replace("\n", "\r\n")),
+]
+
+
 def said(err, path, line, zh, en):
     """Whether the refusals say zh at path:line, and en on the line after it."""
     where = "%s:%d: " % (path, line) if line else "%s: " % path
@@ -239,7 +250,8 @@ if sys.argv[1:2] == ["--seeds"]:
     # The fuzzer's seeds (scripts/test): each letter of the tables, the
     # large ones as large as the bounds.
     os.makedirs(sys.argv[2], exist_ok=True)
-    seeds = [text for _, text, *_ in ROWS] + [t for _, at, past, *_ in BOUNDS for t in (at, past)]
+    seeds = [text for _, text, *_ in ROWS] + [t for _, at, past, *_ in BOUNDS for t in (at, past)] + \
+        [text for _, text in SAVED]
     for k, text in enumerate(seeds):
         with open(os.path.join(sys.argv[2], "row%02d.txt" % k), "wb") as f:
             f.write(text.encode())
@@ -249,16 +261,21 @@ before = os.path.join(scratch, "before")
 r = tool("build", write("good.txt", DEFAULT), before)
 check(r.returncode == 0 and not r.stderr, "the tree's letter is good: %s" % r.stderr.strip())
 made = snapshot(before)
-for what, text, line, zh, en in ROWS:
-    path = write("broken.txt", text)
+# Each row in a directory of its own, beside its own copy of those files:
+# a letter wrongly taken is said at its row alone.
+for n, (what, text, line, zh, en) in enumerate(ROWS):
+    row = os.path.join(scratch, "row%02d" % n)
+    os.mkdir(row)
+    path = write("broken.txt", text, row)
     r = tool("check", path)
     check(r.returncode == 1 and said(r.stderr, path, line, zh, en) and not r.stdout,
           "%s: refused at %s:%s, in Chinese and in English: %s" % (what, os.path.basename(path), line,
                                                                   " / ".join(r.stderr.splitlines()[:2])))
-    fresh = os.path.join(scratch, "fresh")
+    fresh, over = os.path.join(row, "fresh"), os.path.join(row, "before")
+    shutil.copytree(before, over)
     r = tool("build", path, fresh)
-    r2 = tool("build", path, before)
-    check(r.returncode == 1 and r2.returncode == 1 and not os.path.exists(fresh) and snapshot(before) == made,
+    r2 = tool("build", path, over)
+    check(r.returncode == 1 and r2.returncode == 1 and not os.path.exists(fresh) and snapshot(over) == made,
           "%s: and nothing written, in a new directory or over the files there" % what)
 
 for what, at, past, line, zh, en in BOUNDS:
@@ -271,6 +288,12 @@ for what, at, past, line, zh, en in BOUNDS:
 at = BOUNDS[0][1]
 check(len(at.encode()) == 65536 and tool("check", write("at.txt", at)).returncode == 0,
       "a good letter of 64 KB is taken whole")
+same = tool("json", write("good.txt", DEFAULT)).stdout
+for what, text in SAVED:
+    path = write("saved.txt", text)
+    r = tool("check", path)
+    check(r.returncode == 0 and not r.stderr and tool("json", path).stdout == same,
+          "a good letter saved %s is taken, and read as the same letter: %s" % (what, r.stderr.strip()))
 
 # What is quoted is cut between characters, so json's answer is UTF-8.
 r = tool("json", write("keys.txt", edited("badge    已解封", "é" * 503 + " 已解封")))

@@ -1,23 +1,28 @@
 #!/usr/bin/env python3
 """The page for writing a letter (WRITER), as its writer meets it: copied
 alone into an empty folder and opened from file:// in headless Chromium
-and Firefox. The first Tab reaches the form, every field named by its
+and Firefox. Its example's lines each labelled sealed or not (the
+reply's third is), a sealed line's room said as room, none left too. The
+first Tab reaches the form, every field named by its
 label (Chromium's accessibility tree); New letter asks first, and keeps
 the draft on "no"; a blank letter, its fields empty with the example in
 their placeholders and no fault said until a field is left, written field
 by field into the second letter (LETTER), its times typed as people type
-them (8:00, 0800, 8点, ０８：００ become 08:00); the preview's pixels, as the
-screen shows them, against that letter's Linux program (LETTERBUILD); the
+them (8:00, 0800, 8点, ０８：００ become 08:00, 8.30 and 8点半 08:30); the
+preview's pixels, as the screen shows them, against that letter's
+Linux program (LETTERBUILD); the
 preview clock set to a line's minute, a click that opens it with its hint
 (the 07:07 hint as a literal), its answer and the badge and clock
 picture, and the preview as on a phone held upright (a column); a
 table of broken letters, each said at its field in the form's
 words in Chinese and then in English, only its box marked, Download
 withheld and its fault in the list beside Download, which takes the
-focus to it; half-typed drafts (a time "1", 7:5, 25:00, an empty line,
-title or answer, a line of 玥) that survive a reload, the page opening
-with the draft in the form and the fault at its field, then mended;
-Download's file byte for byte the letter's page the build makes
+focus to it, and under the letter's text at its line in the same words,
+with no measure of pixels or fonts; half-typed drafts (a time "1", 7:5,
+25:00, an empty line, title or answer, a line of 玥) that survive a
+reload, the page opening with the draft in the form and the fault at
+its field, then mended; Download's file byte for byte the letter's page
+the build makes
 (LETTERPAGE, which scripts/release ships), and that file opened alone and
 played at its own minutes; a letter to 李玥 (LIYUE, 玥 in its heading and a
 line) downloaded byte for byte as the build makes its page (LIYUEPAGE),
@@ -191,6 +196,13 @@ def refused(page, name, field, typed, at, zh, en):
           en in there[1][1] and marked(page) == [field] and withheld(page) and any(zh in f for f in listed),
           "%s: %s = %r is said at its field in Chinese, then in English, only its box marked (%s), Download withheld "
           "and the fault listed beside it: %s" % (name, field, typed, marked(page), there))
+    # Under the letter's text, at its line, in the same words.
+    line = page.evaluate("read.lines[%d]" % int(at[1:]))
+    text = page.evaluate("document.getElementById('textsaid').textContent").split("\n")
+    check(any(t.startswith("%d: " % line) and zh in t and en in t for t in text) and
+          not any(w in t for t in text for w in ("x =", " pt", ".ttf", ".ttc")),
+          "%s: and under the letter's text at its line %d, in the form's words, with no measure of pixels or "
+          "fonts: %s" % (name, line, text))
     # The list takes the focus to the field at fault.
     page.evaluate("document.querySelector('#faults li button').scrollIntoView({block: 'center'})")
     press(page, "#faults li button")
@@ -286,6 +298,16 @@ for name, Browser in (("Chromium", chromium.Browser), ("Firefox", firefox.Browse
         page.goto(url)
         check(loaded(page) and page.evaluate("document.getElementById('failed').hidden"),
               "%s: from file:// the page reads its letter and previews it" % name)
+        # The example: each of its twelve lines labelled sealed or not (the
+        # letter's six, the reply's third), and a sealed line's room said as
+        # room, its first line's 5 and its last's none.
+        labels = page.evaluate("[...Array(12).keys()].map(k => document.querySelector('#w' + (4 + k) + "
+                               "' .sealed').textContent)")
+        rooms = [page.evaluate("document.getElementById('r%d').textContent" % f) for f in (4, 9)]
+        check(labels == ["封印 · sealed" if k in SEALED else "不封印 · not sealed" for k in range(12)],
+              "%s: each line is labelled sealed or not, the reply's third sealed: %s" % (name, labels))
+        check(rooms == ["还能写 5 个字 · room for 5 more", "还能写 0 个字 · room for 0 more"],
+              "%s: a sealed line with room for 5 and one with none say their room: %s" % (name, rooms))
 
         order = tabs(page)
         want = page.evaluate("[...document.querySelectorAll('#form input')].filter(e => e.offsetParent)"
@@ -327,11 +349,17 @@ for name, Browser in (("Chromium", chromium.Browser), ("Firefox", firefox.Browse
         check(said(page, "s0")[0][1].startswith("标题是空的") and said(page, "s1") == [],
               "%s: a field left empty says so, and only that one: %s" % (name, said(page, "s0")))
         # Times as people type them, written as the letter has them.
-        for typed in ("8:00", "0800", "8点", "０８：００"):
+        #               typed        written
+        for typed, written in (("8:00",      "08:00"),
+                               ("8.30",      "08:30"),
+                               ("0800",      "08:00"),
+                               ("8点半",     "08:30"),
+                               ("8点",       "08:00"),
+                               ("０８：００", "08:00")):
             typeinto(page, "t3_0", typed)
-            check(value(page, "t3_0") == "08:00" and "seal     08:00 ->" in
+            check(value(page, "t3_0") == written and "seal     %s ->" % written in
                   page.evaluate("document.getElementById('lettertext').value"),
-                  "%s: %s is written 08:00, in its box and in the letter" % (name, typed))
+                  "%s: %s is written %s, in its box and in the letter" % (name, typed, written))
         for field, text in fields(letter):
             typeinto(page, field, text)
         check(page.evaluate("read.values[0]") == letter["title"] and refusals(page) == 0 and not withheld(page) and
