@@ -27,8 +27,8 @@ cmake_minimum_required(VERSION 3.25)
 #  letter.html  the template (TEMPLATE) and its loader (LOADER): plays a letter's link
 #  index.html   the writing page (WRITERTEMPLATE, WRITERSCRIPT): writes letters, sends links
 #  sw.js        the worker (WORKER): keeps what a phone played, for when the host is out of reach
-set(ncore 600)       # characters of the list in core.z
-set(nsingle 3400)    # the next, each in a piece of its own
+set(ncore 400)       # characters of the list in core.z
+set(nsingle 3600)    # the next, each in a piece of its own
 
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})

@@ -63,9 +63,6 @@
   });
   const bytes = r => r.arrayBuffer().then(b => new Uint8Array(b));
   const text = r => r.text();
-  // Code compiled as it comes where the host says it is code; else once here.
-  const code = url => fetched(url, r => r.headers.get("Content-Type") == "application/wasm"
-                                   ? WebAssembly.compileStreaming(r) : r.arrayBuffer().then(WebAssembly.compile));
   const run = src => new Promise((done, fail) => {
     const s = document.createElement("script");
     s.src = URL.createObjectURL(new Blob([src], { type: "text/javascript" }));
@@ -82,6 +79,9 @@
     named.push(file);
     return fetched(file, as);
   };
+  // Code compiled as it comes where the host says it is code; else once here.
+  const code = file => site(file, r => r.headers.get("Content-Type") == "application/wasm"
+                                    ? WebAssembly.compileStreaming(r) : r.arrayBuffer().then(WebAssembly.compile));
 
   // The program waits, once started, for the letter's files.
   const writefiles = Module.preRun.pop();
@@ -91,17 +91,22 @@
     addRunDependency("letter");
     started();
   });
-  Module.instantiateWasm = withcode(code(SITE.program[1]));
-  named.push(SITE.program[1]);
-  site(SITE.program[0], text).then(run);
 
+  // The link reader, the face's map and the program's script first; the
+  // program's code and the commonest characters once the reader's code is
+  // here: the pieces its letter takes are asked for as soon as it has read
+  // the link, while the program, the heaviest, comes.
   const face = site(SITE.face + "face.z", bytes);
-  const pieces = { "core.z": site(SITE.face + "core.z", bytes) };
   const said = { out: [], err: [] };
-  const reader = site(SITE.reader[0], text).then(run).then(() => {
-    named.push(SITE.reader[1]);
-    return linkreader({ print: l => said.out.push(l), printErr: l => said.err.push(l),
-                        instantiateWasm: withcode(code(SITE.reader[1])) });
+  const readercode = code(SITE.reader[1]);
+  const reader = site(SITE.reader[0], text).then(run).then(() =>
+    linkreader({ print: l => said.out.push(l), printErr: l => said.err.push(l), instantiateWasm: withcode(readercode) }));
+  const programscript = site(SITE.program[0], text);
+  const pieces = {};
+  readercode.then(() => {
+    Module.instantiateWasm = withcode(code(SITE.program[1]));
+    programscript.then(run);
+    pieces["core.z"] = pieces["core.z"] || site(SITE.face + "core.z", bytes);
   });
   const say = (r, args) => {
     said.out = [];
@@ -153,6 +158,7 @@
     const heading = document.querySelector("#layer h2");
     if (heading) {
       heading.tabIndex = -1;
+      heading.style.outline = "none";     /* the canvas shows the letter: no ring drawn over it */
       heading.focus({ preventScroll: true });
     }
   }

@@ -1,8 +1,9 @@
 """Headless Chromium, driven as a person uses it, over the DevTools protocol
 on a pipe (--remote-debugging-pipe) with nothing but Python's standard
 library: pages with a script of the test's run before their own, their
-scripts evaluated, the mouse, the wheel and touches sent, and a static
-web server for a folder on 127.0.0.1.
+scripts evaluated, the mouse, the wheel and touches sent; and static web
+hosts for a folder on 127.0.0.1: Python's own, and nginx as a static host
+serves, with gzip.
 
 The browser is the machine's chromium (CHROMIUM names another): nothing is
 downloaded. Each Browser has a fresh profile of its own, removed at close.
@@ -12,6 +13,8 @@ import http.server
 import json
 import os
 import shutil
+import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -314,3 +317,83 @@ class Server:
     def close(self):
         self.http.shutdown()
         self.http.server_close()
+
+
+class Nginx:
+    """Serves a folder on 127.0.0.1 with Debian's nginx (nginx-light), as a
+    static host serves a site: gzip on (at level 6) for what such hosts
+    pack (pages, scripts, code, text), the files as they are, at the host's root or
+    under a folder (under="/sub/"). Its own configuration, logs and pid
+    file in a directory of its own; stop() ends it by its pid, and start()
+    begins it again on the same port, as a host out of reach and back.
+    served: (path, bytes sent) of each answer, from its log."""
+
+    CONF = """worker_processes 1;
+%(user)s
+pid %(dir)s/nginx.pid;
+events { worker_connections 512; }
+http {
+    include /etc/nginx/mime.types;
+    default_type application/octet-stream;
+    log_format served '$uri $status $body_bytes_sent';
+    access_log %(dir)s/access.log served;
+    client_body_temp_path %(dir)s/body;
+    proxy_temp_path %(dir)s/proxy;
+    fastcgi_temp_path %(dir)s/fastcgi;
+    uwsgi_temp_path %(dir)s/uwsgi;
+    scgi_temp_path %(dir)s/scgi;
+    gzip on;
+    gzip_comp_level 6;
+    gzip_types text/plain text/css application/javascript text/javascript application/json application/wasm;
+    server {
+        listen 127.0.0.1:%(port)d;
+        location %(under)s { alias %(folder)s/; }
+    }
+}
+"""
+
+    def __init__(self, folder, under="/"):
+        self.dir = tempfile.mkdtemp(prefix="yanmo-nginx-")
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            self.port = s.getsockname()[1]
+        with open(os.path.join(self.dir, "nginx.conf"), "w") as f:
+            f.write(self.CONF % dict(dir=self.dir, port=self.port, under=under, folder=os.path.abspath(folder),
+                                     user="user root;" if os.geteuid() == 0 else ""))
+        self.origin = "http://127.0.0.1:%d" % self.port
+        self.start()
+
+    def start(self):
+        subprocess.run(["nginx", "-p", self.dir, "-e", os.path.join(self.dir, "error.log"),
+                        "-c", os.path.join(self.dir, "nginx.conf")], check=True)
+        for _ in range(100):
+            try:
+                socket.create_connection(("127.0.0.1", self.port), 1).close()
+                return
+            except OSError:
+                time.sleep(0.05)
+        raise RuntimeError("nginx did not start: " + open(os.path.join(self.dir, "error.log")).read())
+
+    def stop(self):
+        with open(os.path.join(self.dir, "nginx.pid")) as f:
+            pid = int(f.read())
+        os.kill(pid, signal.SIGTERM)
+        for _ in range(100):
+            try:
+                os.kill(pid, 0)
+            except ProcessLookupError:
+                return
+            time.sleep(0.05)
+
+    @property
+    def served(self):
+        try:
+            with open(os.path.join(self.dir, "access.log")) as f:
+                rows = [line.split() for line in f]
+        except FileNotFoundError:
+            return []
+        return [(path, int(sent)) for path, status, sent in rows if status in ("200", "304")]
+
+    def close(self):
+        self.stop()
+        shutil.rmtree(self.dir, ignore_errors=True)
