@@ -72,6 +72,7 @@ static std::string fontdata;         /* the font the letter is checked with, its
 static std::string checkfontpath;    /* its file */
 static std::string checkfontname;    /* and that file's name, for the refusals */
 static long fontface;
+static int fontreads;                /* how many times it was read: a page's font is cut again after */
 
 static int failed(const std::string &what)
 {
@@ -85,12 +86,17 @@ static int failed(const std::string &what)
 // the check names those it lacks at their lines.
 static bool findcheckfont()
 {
-    if (fontfile) {      /* read once: the page for writing letters checks on every change */
-        if (checkfontpath == fontfile && !fontdata.empty())
+    if (fontfile) {      /* read again only when it changed: the page for writing letters checks on every change */
+        static struct stat was;
+        struct stat is;
+        if (stat(fontfile, &is) == 0 && checkfontpath == fontfile && !fontdata.empty() && is.st_size == was.st_size &&
+            is.st_mtime == was.st_mtime)
             return true;
+        was = is;
         checkfontpath = fontfile;
         checkfontname = basename(fontfile);
         fontface = 0;
+        fontreads++;
         return readfile(fontfile, &fontdata);
     }
 #ifdef __EMSCRIPTEN__
@@ -102,6 +108,7 @@ static bool findcheckfont()
     if (!data)
         return false;
     fontdata.assign((const char *)data, size);
+    fontreads++;
     closefont(data, size);
     checkfontpath = file;
     checkfontname = basename(file);
@@ -312,11 +319,12 @@ static int writepage(const std::string &templ, const std::string &program, const
     // Cut again only for other characters: the page for writing letters
     // makes a page on every key, and most keys bring none.
     static std::u32string cutchars;
-    static std::string font, cutfrom;
+    static std::string font;
+    static int cutfrom;
     std::string why;
-    if (font.empty() || letterchars() != cutchars || checkfontname != cutfrom) {
+    if (font.empty() || letterchars() != cutchars || fontreads != cutfrom) {
         cutchars = letterchars();
-        cutfrom = checkfontname;
+        cutfrom = fontreads;
         font = cutfont(fontdata, unsigned(fontface), cutchars, &why);
     }
     if (font.empty())
