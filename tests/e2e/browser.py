@@ -273,8 +273,9 @@ class Page:
 
 class Server:
     """Serves a folder on 127.0.0.1; fault(path) may change what a request
-    gets: None to serve it, a status number, or the bytes to send; headers(path)
-    gives headers of its own to each answer (a host's caching, say)."""
+    gets: None to serve it, a status number, or the bytes to send (a test may
+    set another as it goes); headers(path) gives headers of its own to each
+    answer (a host's caching, say)."""
 
     TYPES = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
              ".png": "image/png", ".ico": "image/x-icon", ".ttf": "font/ttf", ".txt": "text/plain"}
@@ -285,7 +286,7 @@ class Server:
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 path = self.path.split("?")[0]
-                changed = fault(path)
+                changed = server.fault(path)
                 if path.endswith("/"):
                     path += "index.html"
                 file = os.path.join(folder, path.lstrip("/"))
@@ -310,6 +311,7 @@ class Server:
                 pass
 
         self.served = []
+        self.fault = fault
         self.http = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.origin = "http://127.0.0.1:%d" % self.http.server_address[1]
         threading.Thread(target=self.http.serve_forever, daemon=True).start()

@@ -1,25 +1,48 @@
 #!/usr/bin/env python3
 """The site that serves every letter as a link (SITE, the folder
-scripts/build-web makes and scripts/release ships), put on a static host of
-Python's standard library on 127.0.0.1, in Chromium and Firefox: its
-writing page (index.html) opens the second letter (LETTER) and sends it
-as a link; the link's QR code, from a screenshot and as the PNG it
-downloads, read by zbarimg as a phone's camera would, is that link; the
-link opened in a fresh profile plays the letter (its title, its texts in
-the accessibility tree, at 07:07 line 0 opened with its hint, the literal
-"钟声迟到了8小时23分", at 15:30 unsealed), its page pixel for pixel the
-letter's own (LETTERPAGE), asking the host for nothing but the site's
-files and telling it nothing of the letter; a link changed by a
-character, cut in half, empty, of 100 KB or from a later version, each
-said in plain words in Chinese and then in English within a second, with
-no uncaught error; a letter with markup in it plays it as text, and
-nothing of it runs. And the writing page from file:// says where links
-come from.
+scripts/build-web makes and scripts/release ships), on two real static
+hosts on 127.0.0.1: nginx as static hosts serve a site, gzip on, and
+Python's own (http.server's plain files: no Range, no gzip); in Chromium
+and Firefox.
+
+Its files: each but the pages and the worker named by its hash, the face's
+pieces in a folder named by theirs, the table the pages and the worker
+read naming just those; letter.html's card for chat apps, nothing of any
+letter in it. Its writing page (index.html) takes typing before it is
+whole and keeps it; opens the second letter (LETTER) and sends it as a
+link, to the share sheet where the browser has one (a refused share no
+error); the link's QR code, from a screenshot and as the PNG it downloads,
+read by zbarimg as a phone's camera would. The link in a fresh profile
+plays the letter: its title, its heading focused for a screen reader, its
+texts in the accessibility tree, at 07:07 line 0 opened with its hint, the
+literal "钟声迟到了8小时23分", at 15:30 unsealed; its page pixel for pixel
+the letter's own (LETTERPAGE), asking the host for the site's files alone,
+of the face just the pieces that hold the letter's characters, and telling
+it nothing of the letter. The letter to 李玥 and a letter of rare
+characters play, each line as SDL2_ttf draws it. The links lettertool
+1.0.0 made play; another link pasted into the tab plays its own letter; a
+site in a folder of its host makes links there that play. A link changed
+by a character, cut in half, empty, of 100 KB or from a later version is
+each said in plain words in Chinese and then in English within a second;
+a letter with markup in it plays it as text. A piece of the face the host
+cannot give (the network cut half-way) is said so, the canvas never shown
+with a hole, and fetched again once it can be.
+
+With the host out of reach and the browser's HTTP cache gone, the worker
+keeps what a played link took: it plays again, a tab the phone dropped
+comes back as it was, another letter whose pieces are not kept says it
+needs the network once, and plays by itself when the host is back; nothing
+of any letter is kept. A new version of the site replaces what was kept
+once no page of the old one is open, and breaks no letter that is. And the
+writing page from file:// says where links come from.
 
     test_site.py SITE LETTERPAGE   (YANMO, XWIN, SOURCE, TTFRENDER, LETTER, LETTERTOOL,
                                     FONTCONFIG_FILE in the environment)"""
 import glob
+import hashlib
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -32,17 +55,32 @@ from harness import SETDATE, Image, check, crop, finish, largest, readletter, tt
 
 SITE, LETTERPAGE = (os.path.abspath(a) for a in sys.argv[1:3])
 LETTER = os.path.abspath(os.environ["LETTER"])
+LETTERTOOL = os.environ["LETTERTOOL"]
+SOURCE = os.environ["SOURCE"]
 letter = readletter(LETTER)
-seal = letter["parts"][0]["lines"][0]["seal"]
 hint = ttfimage("钟声迟到了8小时23分", 40, "FFE0E0", "FF0000")
 badge = ttfimage(letter["badge"], 40, "D0FFD0", "00FF00")
 scratch = tempfile.mkdtemp(prefix="yanmo-site-")
-server = chromium.Server(SITE)
-sitefiles = {"/" + f for f in os.listdir(SITE)}
+with open(os.path.join(SITE, "sw.js"), encoding="utf-8") as f:
+    TABLE = json.loads(re.search(r"const SITE = (\{.*?\});", f.read()).group(1))
+FACE = os.path.join(SITE, TABLE["face"])
+BROWSERS = (("Chromium", chromium.Browser), ("Firefox", firefox.Browser))
 
 
 def iso(hhmm):
     return "2026-12-18T%s:00Z" % hhmm
+
+
+def linkof(path):
+    r = subprocess.run([LETTERTOOL, "link", path], capture_output=True, text=True)
+    check(r.returncode == 0, "%s is a letter like any other: %s" % (os.path.basename(path), r.stderr))
+    return r.stdout.strip()
+
+
+def piecesof(path):
+    """The pieces of the face that hold the characters the letter draws."""
+    r = subprocess.run([LETTERTOOL, "pieces", path, os.path.join(FACE, "face.z")], capture_output=True, text=True)
+    return set(r.stdout.split())
 
 
 def readqr(path):
@@ -66,41 +104,123 @@ def shows(page, x, y, colour, timeout=10.0):
     return wait(lambda: (lambda img: img if img.hexat(x, y) == colour else None)(canvas(page)), timeout)
 
 
-def played(Browser, url, at):
+def played(Browser, url, at, before=""):
     """A fresh profile, its clock at the given time, opening url."""
     browser = Browser()
-    page = browser.page(before="(() => {\n" + SETDATE % iso(at) + "})();")
+    page = browser.page(before="(() => {\n" + SETDATE % iso(at) + "})();" + before)
     page.goto(url)
     return browser, page
 
 
-def downloaded(folder, suffix, timeout=10.0):
-    done = wait(lambda: [f for f in glob.glob(os.path.join(folder, "*" + suffix))], timeout)
-    time.sleep(0.3)
-    return done[0] if done else None
+def said(page, timeout=5):
+    """What the page says in place of the canvas: (lang, text) of each paragraph."""
+    return page.waitfor("(m => m && [...m.querySelectorAll('p')].map(p => [p.lang, p.textContent]))"
+                        "(document.getElementById('message') || document.getElementById('waiting'))", timeout)
 
 
-# What a letter made to break the page would hold: markup, which must stay text.
+def layertexts(page):
+    return page.evaluate("[...document.querySelectorAll('#layer h2, #layer p, #layer button span:first-child')]"
+                         ".map(e => e.textContent)")
+
+
+def plays(page, title, first, timeout=10):
+    """The page plays the letter of that title, its first line among its texts."""
+    return page.waitfor("document.title == %r && [...document.querySelectorAll('#layer button span')]"
+                        ".some(e => e.textContent == %r)" % (title, first), timeout)
+
+
+def errors(page):
+    return page.errors() if hasattr(page, "errors") else []
+
+
+def drawnlines(page, read):
+    """Each of the letter's twelve lines as the canvas shows it at its place
+    across (the reply's with the page at its end), against SDL2_ttf's own
+    drawing of it: the largest difference."""
+    worst = 0
+    for part in range(2):
+        if part:
+            x, y, w, h = page.rect("canvas")
+            page.wheel(x + 600, y + 300, 12)
+            time.sleep(0.5)
+        shot = canvas(page)
+        for i, line in enumerate(read["parts"][part]["lines"]):
+            want = ttfimage(line["text"], 40, "F4F4F4" if part == 0 or i == 2 else "FAFAFA")
+            worst = max(worst, largest(crop(shot, 50, 60 + 70 * i if part == 0 else 80 + 70 * i, want.w, want.h),
+                                       want))
+    return worst
+
+
+# ---------------------------------------------------------------- the site's files
+
+names = sorted(os.listdir(SITE))
+named = [n for n in names if n not in ("index.html", "letter.html", "sw.js")]
+ownhash = lambda path: hashlib.sha256(open(path, "rb").read()).hexdigest()[:16]
+wrong = []
+for n in named:
+    path = os.path.join(SITE, n)
+    m = re.fullmatch(r"[a-z-]+\.([0-9a-f]{16})(\..+)?", n)
+    if os.path.isdir(path):
+        sums = "".join("%s  %s\n" % (hashlib.sha256(open(os.path.join(path, p), "rb").read()).hexdigest(), p)
+                       for p in sorted(os.listdir(path)))
+        ok = m and not m.group(2) and m.group(1) == hashlib.sha256(sums.encode()).hexdigest()[:16]
+    else:
+        ok = m and m.group(2) and m.group(1) == ownhash(path)
+    if not ok:
+        wrong.append(n)
+check(not wrong and set(names) >= {"index.html", "letter.html", "sw.js"},
+      "every file of the site but its two pages and its worker is named NAME.HASH.EXT by the first 16 hex digits "
+      "of its SHA-256, the face's pieces in a folder NAME.HASH by those of their list of sums: not %s" % wrong)
+listed = set(TABLE["program"] + TABLE["reader"] + TABLE["tool"] + [TABLE["template"], TABLE["licence"],
+                                                                   TABLE["face"].rstrip("/")])
+with open(os.path.join(SITE, "letter.html"), encoding="utf-8") as f:
+    letterhtml = f.read()
+check(listed == set(named) and json.loads(re.search(r"const SITE = (\{.*?\});", letterhtml).group(1)) == TABLE,
+      "the table letter.html and the worker read names just the site's files: %s" % sorted(listed ^ set(named)))
+card = dict(re.findall(r'<meta (?:name|property)="([^"]+)" content="([^"]*)"', letterhtml))
+words = [t for path in ("letters/yanmo.txt", "letters/birthday.txt", "tests/e2e/liyue.txt")
+         for p in readletter(os.path.join(SOURCE, path))["parts"] for t in [p["heading"]] +
+         [line["text"] for line in p["lines"]]]
+check(card.get("og:title") == "雁·陌" and "封印的信" in card.get("og:description", "") and
+      "sealed letter" in card.get("description", "") and
+      not any(w in " ".join(card.values()) for w in words),
+      "letter.html's card for a chat app: the program's name and what a sealed letter is, nothing of any "
+      "letter: %s" % card)
+
+# Letters of our own: markup, which must stay text; and rare characters,
+# from pieces of every kind (a block of its neighbours among them).
 with open(LETTER, encoding="utf-8") as f:
-    marked = f.read().replace(letter["parts"][0]["heading"], "<svg onload=window.__ran=1>").replace(
-        letter["parts"][1]["lines"][0]["text"], "<img src=x onerror=window.__ran=1>")
-markedpath = os.path.join(scratch, "marked.txt")
-with open(markedpath, "w", encoding="utf-8") as f:
-    f.write(marked)
-r = subprocess.run([os.environ["LETTERTOOL"], "link", markedpath], capture_output=True, text=True)
-check(r.returncode == 0, "a letter with markup in its heading and a line is a letter like any other: %s" % r.stderr)
-markedlink = r.stdout.strip()
+    text = f.read()
+marked = os.path.join(scratch, "marked.txt")
+with open(marked, "w", encoding="utf-8") as f:
+    f.write(text.replace(letter["parts"][0]["heading"], "<svg onload=window.__ran=1>").replace(
+        letter["parts"][1]["lines"][0]["text"], "<img src=x onerror=window.__ran=1>"))
+rare = os.path.join(scratch, "rare.txt")
+with open(rare, "w", encoding="utf-8") as f:
+    f.write(text.replace("title    生辰·信", "title    龘").replace("name     birthday", "name     rare")
+            .replace(letter["parts"][0]["lines"][0]["text"], "龘靐齉爩，")
+            .replace(letter["parts"][0]["lines"][1]["text"], "ÆΩЖ あア ㄅ")
+            .replace(letter["parts"][1]["lines"][0]["text"], "가힣 鱻麤"))
+markedlink, rarelink = linkof(marked), linkof(rare)
+LIYUE = os.path.join(SOURCE, "tests", "e2e", "liyue.txt")
+liyue = readletter(LIYUE)
+liyuelink = linkof(LIYUE)
+with open(os.path.join(SOURCE, "tests", "e2e", "links-1.0.0.txt"), encoding="utf-8") as f:
+    OLD = [line.rstrip("\n").split("\t") for line in f if not line.startswith("#")]
+SHARE = """navigator.share = d => { window.__shared = d;
+  return Promise.reject(new DOMException("the person closed the sheet", "AbortError")); };"""
 
+nginx = chromium.Nginx(SITE)
+python = chromium.Server(SITE)
 try:
-    for name, Browser in (("Chromium", chromium.Browser), ("Firefox", firefox.Browser)):
+    for name, Browser in BROWSERS:
         folder = os.path.join(scratch, name)
         os.mkdir(folder)
-        served = len(server.served)
         browser = Browser()
         try:
             browser.downloadto(folder)
-            page = browser.page(width=1366, height=900)
-            page.goto(server.origin + "/")
+            page = browser.page(width=1366, height=900, before=SHARE)
+            page.goto(nginx.origin + "/")
             check(page.waitfor("typeof read == 'object' && read && preview.ready", 30) and
                   page.evaluate("!document.getElementById('makelink').hidden"),
                   "%s: the site's writing page opens, and offers to send a letter as a link" % name)
@@ -110,9 +230,14 @@ try:
             page.waitfor("!document.getElementById('linkmade').hidden && document.getElementById('qr').complete", 10)
             link = page.evaluate("document.getElementById('link').value")
             fragment = link.split("#", 1)[-1]
-            check(link.startswith(server.origin + "/letter.html#1") and len(fragment) <= 1000,
+            check(link.startswith(nginx.origin + "/letter.html#1") and len(fragment) <= 1000,
                   "%s: the link is the site's letter.html, the letter after its # in %d characters"
                   % (name, len(fragment)))
+            shared = page.evaluate("window.__shared")
+            check(shared == {"title": letter["title"], "url": link} and
+                  page.evaluate("document.getElementById('failed').hidden") and not errors(page),
+                  "%s: where the browser has a share sheet, Send as a link offers it the letter's title and link, "
+                  "and a share the person closes is no error: %s" % (name, shared))
             shot = os.path.join(folder, "qr.png")
             page.evaluate("document.getElementById('qr').scrollIntoView({block: 'center'})")
             time.sleep(0.3)
@@ -120,26 +245,34 @@ try:
             crop(Image.png(page.shot()), round(x), round(y), round(w), round(h)).save(shot)
             check(readqr(shot) == link, "%s: its QR code, as the screen shows it, reads as the link" % name)
             press(page, "#saveqr")
-            png = downloaded(folder, "-qr.png")
-            size = Image.png(open(png, "rb").read()) if png else None
-            check(png and readqr(png) == link and size.w >= 1000,
+            png = wait(lambda: glob.glob(os.path.join(folder, "*-qr.png")), 10)
+            time.sleep(0.3)
+            size = Image.png(open(png[0], "rb").read()) if png else None
+            check(png and readqr(png[0]) == link and size.w >= 1000,
                   "%s: and the PNG it downloads, %s px, large enough to print in a card, reads as the link too"
                   % (name, size and size.w))
         finally:
             browser.close()
 
         # The link in a fresh profile, as its reader opens it.
+        served = len(nginx.served)
         browser, page = played(Browser, link, "07:07")
         try:
             opened = shows(page, 50, 60, "F4F4F4")
             check(opened and page.evaluate("document.title") == letter["title"],
                   "%s: the link, opened in a fresh profile, plays \u201c%s\u201d" % (name, letter["title"]))
+            check(page.evaluate("(e => e.tagName == 'H2' && e.textContent)(document.activeElement)") ==
+                  letter["parts"][0]["heading"],
+                  "%s: once the letter is read its heading takes the focus, for a screen reader to read from"
+                  % name)
             if name == "Chromium":
-                named = [n for _, n, _ in page.axtree()]
+                tree = page.axtree()
                 texts = [letter["parts"][p]["heading"] for p in range(2)] + \
                         [line["text"] for p in range(2) for line in letter["parts"][p]["lines"]]
-                check(all(any(t in n for n in named) for t in texts),
-                      "%s: its headings and lines stand in the accessibility tree" % name)
+                check(all(any(t in n for _, n, _ in tree) for t in texts) and
+                      any(r == "heading" and n == letter["parts"][0]["heading"] and props.get("focused")
+                          for r, n, props in tree),
+                      "%s: its headings and lines stand in the accessibility tree, the focus on its heading" % name)
             time.sleep(0.5)
             cx, cy, cw, ch = page.rect("canvas")
             page.click(cx + 60, cy + 80)
@@ -150,10 +283,17 @@ try:
             done = shows(page, 470, 60, "D0FFD0", 5)
             check(done and largest(crop(done, 470, 60, badge.w, badge.h), badge) <= 1,
                   "%s: and at 15:30 it is unsealed with \u201c%s\u201d" % (name, letter["badge"]))
-            check(not (page.errors() if hasattr(page, "errors") else []), "%s: with no error: %s"
-                  % (name, page.errors()))
+            check(not errors(page), "%s: with no error: %s" % (name, errors(page)))
         finally:
             browser.close()
+        asked = [path for path, _ in nginx.served[served:]]
+        pieces = {p.split("/")[-1] for p in asked if p.startswith("/" + TABLE["face"])} - {"face.z"}
+        check(set(asked) <= {"/" + n for n in names} | {"/" + TABLE["face"] + p for p in os.listdir(FACE)} and
+              not any(fragment[1:20] in p for p in asked),
+              "%s: the host was asked for the site's files alone, and told nothing of the letter" % name)
+        check(pieces == piecesof(LETTER),
+              "%s: of the face, just the %d pieces that hold the letter's characters, of %d: %s"
+              % (name, len(pieces), len(os.listdir(FACE)), sorted(pieces ^ piecesof(LETTER))))
 
         # Pixel for pixel the letter's own page, both at 04:00.
         pages = []
@@ -167,10 +307,33 @@ try:
                 browser.close()
         check(largest(*pages) == 0, "%s: the link's page is the letter's own page, pixel for pixel (%d)"
               % (name, largest(*pages)))
-        asked = [path for path, _ in server.served[served:]]
-        check(set(asked) <= sitefiles and not any(fragment[1:20] in p for p in asked),
-              "%s: the host was asked for the site's files alone, and told nothing of the letter: %s"
-              % (name, sorted(set(asked))))
+
+        # Letters whose characters stand in pieces of every kind, each line
+        # as SDL2_ttf draws it: nothing left out.
+        for what, url, read in (("the letter to 李玥", liyuelink, liyue), ("a letter of rare characters", rarelink,
+                                                                          readletter(rare))):
+            browser, page = played(Browser, nginx.origin + "/letter.html#" + url, "04:00")
+            try:
+                shows(page, 50, 60, "F4F4F4")
+                time.sleep(0.5)
+                worst = drawnlines(page, read)
+                check(worst <= 1, "%s: %s plays, each line drawn as SDL2_ttf draws it (%d)" % (name, what, worst))
+            finally:
+                browser.close()
+
+        # The links 1.0.0 made, and another link pasted into the same tab.
+        browser = Browser()
+        try:
+            page = browser.page()
+            for title, first, old in OLD:
+                page.goto(nginx.origin + "/letter.html#" + old)
+                check(plays(page, title, first), "%s: the link lettertool 1.0.0 made of \u201c%s\u201d plays it"
+                      % (name, title))
+            page.evaluate("location.hash = %r" % OLD[0][2])
+            check(plays(page, OLD[0][0], OLD[0][1]), "%s: a link pasted into the tab of another, its # alone "
+                  "changed, plays its own letter: \u201c%s\u201d" % (name, OLD[0][0]))
+        finally:
+            browser.close()
 
         # Links that hold no letter, each said in its words at once.
         changed = fragment[:len(fragment) // 2] + ("A" if fragment[len(fragment) // 2] != "A" else "B") + \
@@ -186,20 +349,18 @@ try:
             try:
                 page = browser.page()
                 begun = time.time()
-                page.goto(server.origin + "/letter.html#" + after)
-                said = page.waitfor("(m => m && [...m.querySelectorAll('p')].map(p => [p.lang, p.textContent]))"
-                                    "(document.getElementById('message'))", 5)
+                page.goto(nginx.origin + "/letter.html#" + after)
+                words = said(page)
                 took = time.time() - begun
-                check(said and len(said) == 2 and said[0][0] == "zh-CN" and zh in said[0][1] and
-                      said[1][0] == "en" and en in said[1][1] and took <= 1.5 and
-                      not (page.errors() if hasattr(page, "errors") else []),
+                check(words and len(words) == 2 and words[0][0] == "zh-CN" and zh in words[0][1] and
+                      words[1][0] == "en" and en in words[1][1] and took <= 1.5 and not errors(page),
                       "%s: a link %s is said in %.2f s, in Chinese and then in English: %s"
-                      % (name, what, took, said))
+                      % (name, what, took, words))
             finally:
                 browser.close()
 
         # Markup in a letter plays as text, and nothing of it runs.
-        browser, page = played(Browser, server.origin + "/letter.html#" + markedlink, "04:00")
+        browser, page = played(Browser, nginx.origin + "/letter.html#" + markedlink, "04:00")
         try:
             drawn = shows(page, 50, 60, "F4F4F4")
             time.sleep(0.5)
@@ -211,23 +372,221 @@ try:
         finally:
             browser.close()
 
-    # The writing page from file:// makes no links: it says where they come from.
-    alone = os.path.join(scratch, "alone")
-    os.mkdir(alone)
-    writer = glob.glob(os.path.join(os.environ["SOURCE"], "dist", "yanmo-writer-[0-9]*.html"))[0]
-    shutil.copy(writer, alone)
+        # Python's own host: plain files, no gzip, no Range. The writing
+        # page takes typing at once, while lettertool's code is still on its
+        # way, and keeps it; the link plays.
+        slow = {"tool": True}
+        python.fault = lambda path: (time.sleep(3) if slow["tool"] and path.endswith(TABLE["tool"][1]) else None)
+        browser = Browser()
+        try:
+            page = browser.page(width=1366, height=900)
+            page.goto(python.origin + "/")
+            page.waitfor("!!document.getElementById('f0')", 5)
+            page.evaluate("(e => { e.focus(); e.select(); })(document.getElementById('f0'))")
+            page.type("早")
+            early = page.evaluate("read === null && document.getElementById('f0').value")
+            ready = page.waitfor("read && preview.ready && !due", 30)
+            time.sleep(0.5)
+            check(early == "早" and ready and page.evaluate("document.getElementById('f0').value") == "早" and
+                  page.evaluate("read.values[0]") == "早" and "title    早" in page.evaluate("shown"),
+                  "%s: on a host of plain files, the writing page takes typing before its tool is there (%r), and "
+                  "the title typed stays in the form and the letter when it comes" % (name, early))
+        finally:
+            browser.close()
+            slow["tool"] = False
+        browser, page = played(Browser, python.origin + "/letter.html#" + fragment, "04:00")
+        try:
+            check(plays(page, letter["title"], letter["parts"][0]["lines"][0]["text"], 20),
+                  "%s: and the link plays there" % name)
+        finally:
+            browser.close()
+
+        # The network cut half-way: the pieces of the face do not come. The
+        # page says so where the letter would be, and draws nothing; once
+        # they come, the letter plays whole.
+        cut = {"on": True}
+        python.fault = lambda path: 503 if cut["on"] and re.search(r"/[ub][0-9a-f]+\.z$", path) else None
+        browser, page = played(Browser, python.origin + "/letter.html#" + fragment, "04:00")
+        try:
+            words = said(page, 10)
+            hidden = page.evaluate("document.getElementById('stage').hidden")
+            check(words and words[0][0] == "zh-CN" and "联网" in words[0][1] and words[1][0] == "en" and
+                  "network" in words[1][1] and hidden,
+                  "%s: a piece the host cannot give is said, in Chinese and then in English, and no canvas is shown: "
+                  "%s" % (name, words))
+            cut["on"] = False
+            whole = shows(page, 50, 60, "F4F4F4", 15)
+            check(whole and largest(whole, pages[1]) == 0 and not page.evaluate("!!document.getElementById('waiting')"),
+                  "%s: once the host gives it, it is fetched again, and the letter plays whole, pixel for pixel its "
+                  "own page" % name)
+        finally:
+            browser.close()
+            python.fault = lambda path: None
+
+    # A site in a folder of its host, as a project's site is served: its
+    # links are made there, and play.
+    sub = chromium.Nginx(SITE, under="/sub/")
     browser = chromium.Browser()
     try:
-        page = browser.page()
-        page.goto("file://" + os.path.join(alone, os.path.basename(writer)))
+        page = browser.page(width=1366, height=900)
+        page.goto(sub.origin + "/sub/")
         page.waitfor("typeof read == 'object' && read && preview.ready", 30)
-        note = page.evaluate("document.getElementById('linknote').textContent")
-        check(page.evaluate("document.getElementById('makelink').hidden") and "网站上的写信页面" in note and
-              "the writing page on the site" in note,
-              "the writing page from file:// sends no links, and says they come from the writing page on the site")
+        page.choosefile("#open", LETTER)
+        page.waitfor("read && read.values[0] == %r && read.refusals.length == 0 && !due" % letter["title"], 10)
+        press(page, "#makelink")
+        link = page.waitfor("!document.getElementById('linkmade').hidden && document.getElementById('link').value", 10)
+        page.goto(link)
+        check(link and link.startswith(sub.origin + "/sub/letter.html#1") and
+              plays(page, letter["title"], letter["parts"][0]["lines"][0]["text"], 20),
+              "a site in a folder of its host makes links there, …/sub/letter.html#1…, that play: %s"
+              % (link or "")[:60])
     finally:
         browser.close()
+        sub.close()
 finally:
-    server.close()
-    shutil.rmtree(scratch, ignore_errors=True)
+    nginx.close()
+    python.close()
+
+
+# ---------------------------------------------------------------- the host out of reach
+
+KEPT = "caches.keys().then(n => Promise.all(n.map(k => caches.open(k).then(c => c.keys()).then(r => " \
+       "[k, r.map(q => q.url)])))).then(Object.fromEntries)"
+DISCARDED = "Object.defineProperty(document, 'wasDiscarded', { get: () => true });"
+
+
+def clearcache(name, browser, page):
+    """The browser's own HTTP cache gone, as after a while on a phone."""
+    if name == "Chromium":
+        page.call("Network.clearBrowserCache")
+    else:
+        browser.run(browser.chrome, "Services.cache2.clear()")
+
+
+def kept(page):
+    return page.evaluate(KEPT)
+
+
+for name, Browser in BROWSERS:
+    host = chromium.Nginx(SITE)
+    browser = Browser()
+    try:
+        page = browser.page(before="(() => {\n" + SETDATE % iso("07:07") + "})();")
+        page.goto(host.origin + "/letter.html#" + fragment)
+        shows(page, 50, 60, "F4F4F4")
+        files = wait(lambda: (lambda k: k.get("yanmo-files") if len(k.get("yanmo-files", [])) >= 6 else None)(
+            kept(page)), 15) or []
+        store = kept(page)
+        check(any(u.endswith(TABLE["program"][1]) for u in files) and
+              any(u.endswith("/face.z") for u in files) and not any("#" in u or fragment[1:20] in u
+                                                                      for urls in store.values() for u in urls),
+              "%s: once a link has played, the worker keeps the site's files it took (%d), and nothing of the "
+              "letter: no address it keeps has a # or the link in it" % (name, len(files)))
+        time.sleep(0.5)
+        cx, cy, cw, ch = page.rect("canvas")
+        page.click(cx + 60, cy + 80)
+        check(shows(page, 470, 60, "FFE0E0", 5), "%s: line 0 opened at 07:07" % name)
+        host.stop()
+        clearcache(name, browser, page)
+
+        # The tab dropped and loaded again by the phone, the host out of reach.
+        if name == "Chromium":
+            page.call("Page.addScriptToEvaluateOnNewDocument", source=DISCARDED)
+        else:
+            browser.send("script.addPreloadScript", {"functionDeclaration": "() => {\n%s\n}" % DISCARDED,
+                                                     "contexts": [page.context]})
+        page.reload()
+        back = shows(page, 470, 60, "FFE0E0", 10)
+        check(back and page.evaluate("document.title") == letter["title"],
+              "%s: with the host out of reach and the HTTP cache gone, the tab the phone dropped comes back, line 0 "
+              "opened as it was" % name)
+        # The same link in another tab, and another letter whose pieces are not kept.
+        other = browser.page()
+        other.goto(host.origin + "/letter.html#" + fragment)
+        check(plays(other, letter["title"], letter["parts"][0]["lines"][0]["text"], 15),
+              "%s: and the link plays again in a new tab" % name)
+        other.goto(host.origin + "/letter.html#" + liyuelink)
+        words = said(other, 10)
+        check(words and "联网一次" in words[0][1] and "needs the network once" in words[1][1] and
+              other.evaluate("document.title") == liyue["title"],
+              "%s: another letter, whose characters are not all kept, says in Chinese and then in English that it "
+              "needs the network once: %s" % (name, words))
+        host.start()
+        check(plays(other, liyue["title"], liyue["parts"][0]["lines"][0]["text"], 15),
+              "%s: and once the host is back, it plays by itself" % name)
+    finally:
+        browser.close()
+        host.close()
+
+# A new version of the site (its pages and worker changed, as a new
+# release's are): while a letter of the old one is open, it plays on;
+# once none is, the new one's pages are kept and what its table does not
+# name is dropped.
+v2 = os.path.join(scratch, "v2")
+shutil.copytree(SITE, v2)
+for page_ in ("letter.html", "sw.js"):
+    path = os.path.join(v2, page_)
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text.replace('"version": "', '"version": "9.').replace('PAGES = "yanmo-pages-', 'PAGES = "yanmo-pages-v2'))
+host = chromium.Nginx(SITE)
+browser = chromium.Browser()
+try:
+    page = browser.page(before="(() => {\n" + SETDATE % iso("07:07") + "})();")
+    page.goto(host.origin + "/letter.html#" + fragment)
+    shows(page, 50, 60, "F4F4F4")
+    wait(lambda: len(kept(page).get("yanmo-files", [])) >= 6, 15)
+    page.evaluate("caches.open('yanmo-files').then(c => c.put(%r, new Response('old')))"
+                  % (host.origin + "/yanmo.0000000000000000.js"))
+    before = set(kept(page))
+    host.stop()
+    conf = os.path.join(host.dir, "nginx.conf")
+    with open(conf) as f:
+        text = f.read()
+    with open(conf, "w") as f:
+        f.write(text.replace(os.path.abspath(SITE) + "/", v2 + "/"))
+    host.start()
+    other = browser.page()
+    other.goto(host.origin + "/letter.html#" + liyuelink)
+    plays(other, liyue["title"], liyue["parts"][0]["lines"][0]["text"], 15)
+    waiting = page.waitfor("navigator.serviceWorker.getRegistration().then(r => !!(r && r.waiting))", 15)
+    time.sleep(0.5)
+    cx, cy, cw, ch = page.rect("canvas")
+    page.click(cx + 60, cy + 80)
+    check(waiting and shows(page, 470, 60, "FFE0E0", 5),
+          "a new version of the site waits while a letter of the old one is open, which plays on: line 0 opens")
+    other.close()
+    page.close()
+    last = browser.page()
+    last.goto(host.origin + "/letter.html#" + fragment)
+    now = wait(lambda: (lambda k: k if any(n.startswith("yanmo-pages-v2") for n in k) else None)(kept(last)), 15)
+    check(now and not (before - {"yanmo-files"}) & set(now) and
+          not any(u.endswith("yanmo.0000000000000000.js") for u in now.get("yanmo-files", [])) and
+          any(u.endswith(TABLE["program"][1]) for u in now.get("yanmo-files", [])),
+          "once no page of the old one is open, the new version keeps its own pages, drops the old one's and what "
+          "its table does not name, and keeps the files it shares: %s" % sorted(now or []))
+finally:
+    browser.close()
+    host.close()
+
+# The writing page from file:// makes no links: it says where they come from.
+alone = os.path.join(scratch, "alone")
+os.mkdir(alone)
+writer = glob.glob(os.path.join(SOURCE, "dist", "yanmo-writer-[0-9]*.html"))[0]
+shutil.copy(writer, alone)
+browser = chromium.Browser()
+try:
+    page = browser.page()
+    page.goto("file://" + os.path.join(alone, os.path.basename(writer)))
+    page.waitfor("typeof read == 'object' && read && preview.ready", 30)
+    note = page.evaluate("document.getElementById('linknote').textContent")
+    check(page.evaluate("document.getElementById('makelink').hidden") and "网站上的写信页面" in note and
+          "the writing page on the site" in note and
+          page.evaluate("navigator.serviceWorker.getRegistrations().then(r => r.length, () => 0)") == 0,
+          "the writing page from file:// sends no links, says they come from the writing page on the site, and "
+          "starts no worker")
+finally:
+    browser.close()
+shutil.rmtree(scratch, ignore_errors=True)
 finish()
