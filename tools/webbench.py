@@ -14,12 +14,12 @@ time in each animation frame. The page for writing
 letters (WRITER): its size, its
 preview's first frame from file://, a key typed into a line to the preview
 drawn again, and Download making its page. Each page is a file alone in a
-folder, opened as a person opens what was sent. The site of links (SITE),
-on a host of our own that caches its named files for ever: the links of
-the tree's letters (LETTERTOOL makes them), what the first letter and a
-second fetch, and a link's first frame over a phone's connection
-(Chromium's emulation: 10 Mbit/s, 40 ms), cold and warm. Run by
-scripts/bench --web.
+folder, opened as a person opens what was sent. The site of links (SITE)
+on nginx with gzip, over a phone's own network (Chromium's emulation of
+Lighthouse's: 1.6 Mbit/s, 150 ms), held upright: the links of the tree's
+letters (LETTERTOOL makes them), a link's first frame against its own
+page's, cold, in turn; a second letter's from the same site; the writing
+page's form and preview there. Run by scripts/bench --web.
 
     webbench.py PAGE LITERAL WRITER SITE LETTERTOOL
 """
@@ -33,7 +33,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from browser import Browser, Server  # noqa: E402
+from browser import Browser, Nginx  # noqa: E402
 
 PAGE, LITERAL, WRITER, SITE, LETTERTOOL = sys.argv[1:6]
 SECONDS = 20
@@ -259,34 +259,82 @@ made = statistics.median(page.evaluate("(() => { const t = performance.now(); do
 row("Download: the letter's page made, median of 5", "%.0f ms" % made, "≤ 2000 ms", made <= 2000)
 browser.close()
 
-# The site: each letter a link, served by a host that keeps the files
-# named by their contents for ever (as a CDN may) and the pages not at all.
+# The site on a phone's own network: nginx as static hosts serve it, gzip
+# on, and beside the site the letter's own page; Chromium as a phone held
+# upright over Lighthouse's mobile network (1.6 Mbit/s down, 150 ms), each
+# visit in a fresh profile, its cache empty. The first frame of a letter's
+# link against its own page, medians of runs in alternation; a second
+# letter's link from the same site, the first's files kept (by the worker);
+# the writing page on the site: its form taking typing, and its preview.
+site = os.path.join(folder, "site")
+shutil.copytree(SITE, site)
+shutil.copy(PAGE, os.path.join(site, "page.html"))
 links = {}
 for path in ("letters/yanmo.txt", "letters/birthday.txt"):
     links[path] = subprocess.run([LETTERTOOL, "link", os.path.join(os.path.dirname(__file__), "..", path)],
                                  capture_output=True, text=True, check=True).stdout.strip()
     row("the link of %s, characters after #" % path, "%d" % len(links[path]), "≤ 1000", len(links[path]) <= 1000)
-server = Server(SITE, headers=lambda path: {"Cache-Control": "no-cache" if path.endswith(".html") or
-                                             path.endswith("/") else "public, max-age=31536000, immutable"})
-PHONE = dict(offline=False, latency=40, downloadThroughput=10e6 / 8, uploadThroughput=10e6 / 8)
-colds, warms, firstbytes, secondbytes = [], [], [], []
+first, second = links.values()
+host = Nginx(site)
+PHONE = dict(offline=False, latency=150, downloadThroughput=1.6e6 / 8, uploadThroughput=750e3 / 8)
+PHONEVIEW = dict(width=390, height=844, phone=True, scale=3)
+
+
+def onphone(browser, url, before=INSTRUMENT % "2026-12-18T10:00:00Z"):
+    page = browser.page(before=before, **PHONEVIEW)
+    page.call("Network.emulateNetworkConditions", **PHONE)
+    page.goto(url)
+    return page
+
+
+def fetched(since):
+    return sum(n for _, n in host.served[since:])
+
+
+firsts, sent = {"page": [], "link": []}, {"page": [], "link": []}
+for _ in range(ALTERNATE):
+    for what, url in (("page", host.origin + "/page.html"), ("link", host.origin + "/letter.html#" + first)):
+        since = len(host.served)
+        browser = Browser()
+        firsts[what].append(onphone(browser, url).waitfor("window.__firstframe", 30))
+        browser.close()
+        time.sleep(0.2)
+        sent[what].append(fetched(since))
+page, link = statistics.median(firsts["page"]), statistics.median(firsts["link"])
+row("the site on a phone's network (1.6 Mbit/s, 150 ms, upright): the letter's own page, fetched",
+    "%d KB" % (statistics.median(sent["page"]) / 1024))
+row("its link, fetched", "%d KB" % (statistics.median(sent["link"]) / 1024))
+row("the page's first frame, cold, median of %d in turn with the link" % ALTERNATE, "%.0f ms" % page)
+row("the link's first frame, cold, median of %d in turn with the page" % ALTERNATE,
+    "%.0f ms = %.2f× the page" % (link, link / page), "≤ 1.5× (aim 1.25×) and ≤ 3000 ms",
+    link <= 1.5 * page and link <= 3000)
+seconds, secondbytes = [], []
 for _ in range(5):
     browser = Browser()
-    for k, link in enumerate(links.values()):   # the second in a tab of its own, in the same browser
-        page = browser.page(before=INSTRUMENT % "2026-12-18T10:00:00Z")
-        page.call("Network.emulateNetworkConditions", **PHONE)
-        served = len(server.served)
-        page.goto(server.origin + "/letter.html#" + link)
-        (colds if k == 0 else warms).append(page.waitfor("window.__firstframe", 30))
-        (firstbytes if k == 0 else secondbytes).append(sum(n for _, n in server.served[served:]))
+    visited = onphone(browser, host.origin + "/letter.html#" + second)
+    visited.waitfor("window.__firstframe", 30)
+    visited.waitfor("navigator.serviceWorker.ready.then(() => caches.open('yanmo-files')).then(c => c.keys())"
+                    ".then(k => k.length > 6)", 30)
+    time.sleep(1)
+    since = len(host.served)
+    seconds.append(onphone(browser, host.origin + "/letter.html#" + first).waitfor("window.__firstframe", 30))
+    secondbytes.append(fetched(since))
     browser.close()
-server.close()
-cold, warm = statistics.median(colds), statistics.median(warms)
-row("the site, a first letter: fetched", "%d KB" % (statistics.median(firstbytes) / 1024), "")
-row("the site, a second letter: fetched", "%d KB (letter.html alone)" % (statistics.median(secondbytes) / 1024),
-    "its page alone", statistics.median(secondbytes) == os.path.getsize(os.path.join(SITE, "letter.html")))
-row("a link's first frame, cold, 10 Mbit/s and 40 ms, median of 5", "%.0f ms" % cold, "≤ 3000 ms", cold <= 3000)
-row("a second letter's first frame, warm, median of 5", "%.0f ms" % warm, "≤ 1000 ms", warm <= 1000)
+row("a second letter's link from the same site, its first frame, median of 5", "%.0f ms" % statistics.median(seconds),
+    "≤ 1000 ms", statistics.median(seconds) <= 1000)
+row("a second letter: fetched", "%d KB" % (statistics.median(secondbytes) / 1024))
+typed, previewed = [], []
+for _ in range(5):
+    browser = Browser()
+    page = onphone(browser, host.origin + "/", before=INSTRUMENT % "2026-12-18T10:00:00Z")
+    typed.append(page.waitfor("!!document.getElementById('f0') && performance.now()", 30))
+    previewed.append(page.waitfor(DRAWN, 30))
+    browser.close()
+row("the writing page on the site, cold: its form takes typing, median of 5", "%.0f ms" % statistics.median(typed),
+    "≤ 3000 ms", statistics.median(typed) <= 3000)
+row("and its preview's first frame, median of 5", "%.0f ms" % statistics.median(previewed), "≤ 5000 ms",
+    statistics.median(previewed) <= 5000)
+host.close()
 
 still = cpu("static.html")
 floor = cpu("floor.html")

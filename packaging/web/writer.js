@@ -68,6 +68,7 @@ let site = null;          /* on the site of every letter: the address that plays
 let pieces = null;        /* and of the face: each piece asked for, by name, as it comes */
 let joined = new Set();   /* the pieces joined into FONT */
 let fontmade = 0;         /* how many times FONT was made */
+let programfile = Promise.resolve();   /* PROGRAM, as the preview and Download take it: on the site, once it is here */
 
 // lettertool, with files of the page's own in its memory.
 function tool(args) {
@@ -386,7 +387,13 @@ function shownote(yours) {
 // The preview's page, made once, of a letter that can be shown: the page
 // the letter's Download would be, its program from one script of the
 // page's own (not anew in every page, which the browser would read
-// through each time), and the preview's clock.
+// through each time), on the site its code compiled here already, and the
+// preview's clock.
+const COMPILED = `<script>Module.instantiateWasm = (imports, receive) => {
+  parent.programcode.then(code => WebAssembly.instantiate(code, imports)).then(receive);
+  return {};
+};<\/script>`;
+
 function loadpreview(text, yours) {
   FS.writeFile("/shown.txt", text);
   const r = tool(["--font", FONT, "page", "/shown.txt", TEMPLATE, PROGRAM, LICENCE, VERSION, "/preview.html"]);
@@ -396,7 +403,8 @@ function loadpreview(text, yours) {
   const head = html.indexOf("<head>") + 6, at = html.indexOf(preview.program), from = html.lastIndexOf("<script>", at);
   preview.ready = false;
   $("page").srcdoc = html.slice(0, head) + CLOCK.replace("%OFFSET%", preview.at === null ? 0 : preview.at) +
-                     html.slice(head, from) + `<script src="${preview.programurl}">` +
+                     html.slice(head, from) + (window.programcode ? COMPILED : "") +
+                     `<script src="${preview.programurl}">` +
                      html.slice(at + preview.program.length);
   preview.made++;
   shownote(yours);
@@ -586,10 +594,12 @@ function handover(bytes, name, type) {
 function download() {
   if (due)
     due();
-  FS.writeFile("/letter.txt", shown);
-  const r = tool(["--font", FONT, "page", "/letter.txt", TEMPLATE, PROGRAM, LICENCE, VERSION, "/page.html"]);
-  if (r.status == 0)
-    handover(FS.readFile("/page.html"), read.values[NAME] + "-" + VERSION + ".html", "text/html");
+  programfile.then(() => {
+    FS.writeFile("/letter.txt", shown);
+    const r = tool(["--font", FONT, "page", "/letter.txt", TEMPLATE, PROGRAM, LICENCE, VERSION, "/page.html"]);
+    if (r.status == 0)
+      handover(FS.readFile("/page.html"), read.values[NAME] + "-" + VERSION + ".html", "text/html");
+  });
 }
 
 function openfile(file) {
@@ -638,14 +648,14 @@ function unjoined(text) {
 // Those fetched (each once, whichever text asks for it), and the font
 // joined again of every piece here.
 function fetchpieces(names) {
-  return Promise.all(names.map(name => pieces[name] || (pieces[name] = fetched(SITE.face + name).then(b => {
-    FS.writeFile("/pieces/" + name, b);
-    return name;
-  }, e => {
+  return Promise.all(names.map(name => pieces[name] || (pieces[name] = fetched(SITE.face + name).catch(e => {
     delete pieces[name];
     throw e;
   })))).then(got => {
-    got.forEach(name => joined.add(name));
+    got.forEach((b, k) => {
+      FS.writeFile("/pieces/" + names[k], b);
+      joined.add(names[k]);
+    });
     const r = tool(["join", FACE, FONT, ...[...joined].map(name => "/pieces/" + name)]);
     if (r.status != 0)
       throw new Error(r.err);
@@ -663,16 +673,14 @@ function start() {
   if (!SITE)
     return opened();
   FS.mkdir("/pieces");
-  pieces = {};
-  Promise.all([fetched(SITE.template), fetched(SITE.licence), Promise.all(SITE.program.map(fetched)), fetched(SITE.face + "face.z")])
-    .then(([template, licence, program, face]) => {
+  programfile = programbytes.then(program => FS.writeFile(PROGRAM, wholeprogram(program)));
+  sitefiles.then(([template, licence, face]) => {
       FS.writeFile(TEMPLATE, template);
       FS.writeFile(LICENCE, licence);
-      FS.writeFile(PROGRAM, wholeprogram(program));
       FS.writeFile(FACE, face);
       site = new URL("letter.html", location.href).href;
       const texts = [new TextDecoder().decode(FS.readFile(EXAMPLE)), kept(DRAFT), kept(SHOWN)];
-      return fetchpieces([...new Set(texts.filter(t => t).flatMap(unjoined))]);
+      return fetchpieces([...new Set(["core.z", ...texts.filter(t => t).flatMap(unjoined)])]);
     })
     .then(opened)
     .catch(unloaded);
@@ -682,21 +690,22 @@ function opened() {
   try {
     if (!SITE && tool(["unpack", PACKED, FONT]).status != 0)
       return failed("这个页面里的字体坏了：请重新下载它。 The font in this page is damaged: download the page again.");
-    preview.program = new TextDecoder().decode(FS.readFile(PROGRAM)).trimEnd();
-    preview.programurl = URL.createObjectURL(new Blob([preview.program], { type: "text/javascript" }));
     example = new TextDecoder().decode(FS.readFile(EXAMPLE));
     FS.writeFile("/letter.txt", example);
     placeholders = JSON.parse(tool(["--font", FONT, "json", "/letter.txt"]).out);
     showplaceholders();
-    const draft = kept(DRAFT) ?? example, leftkept = kept(LEFT);
+    const draft = kept(DRAFT) ?? example, leftkept = kept(LEFT), last = kept(SHOWN);
     begin(draft, leftkept ? JSON.parse(leftkept) : [...Array(NFIELDS).keys()]);
     typedin();
-    // The preview plays the draft if it can be shown, else the last letter
-    // of the writer's that could, else the example.
-    const last = kept(SHOWN);
-    if (!(read.refusals.length == 0 && loadpreview(draft, draft != example)) &&
-        !(last && loadpreview(last, last != example)))
-      loadpreview(example, false);
+    // The preview plays the letter if it can be shown, else the last letter
+    // of the writer's that could, else the example: once the program is here.
+    programfile.then(() => {
+      preview.program = new TextDecoder().decode(FS.readFile(PROGRAM)).trimEnd();
+      preview.programurl = URL.createObjectURL(new Blob([preview.program], { type: "text/javascript" }));
+      if (!(read.refusals.length == 0 && loadpreview(shown, shown != example)) &&
+          !(last && loadpreview(last, last != example)))
+        loadpreview(example, false);
+    }, unloaded);
   } catch (e) {
     return failed("这个页面没能打开：" + e + "。草稿在下面的文字里。 This page could not start: " + e +
                   ". The draft stands in the text below.");
@@ -903,4 +912,12 @@ else if (SITE) {
     s.src = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
     document.body.append(s);
   }, unloaded);
+  // What a letter's page is made of, and the commonest characters, asked
+  // for beside the tool; the program once the tool's code is here, so that
+  // the tool, which reads the letter, comes first; its code compiled here
+  // once, for the preview's page to run.
+  var sitefiles = Promise.all([fetched(SITE.template), fetched(SITE.licence), fetched(SITE.face + "face.z")]);
+  pieces = { "core.z": fetched(SITE.face + "core.z") };
+  var programbytes = code.then(() => Promise.all(SITE.program.map(fetched)));
+  window.programcode = programbytes.then(([, code]) => WebAssembly.compile(code));
 }
