@@ -5,6 +5,7 @@
 #include "letters/letters.h"
 #include "shell/shell.h"
 #include <SDL_image.h>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace yanmo {
@@ -33,6 +34,18 @@ inline void prepareinmemory()
 inline Uint32 pixel(int x, int y)
 {
     return ((Uint32 *)screen->pixels)[y * screen->pitch / 4 + x] & 0xFFFFFF;
+}
+
+// Whether two renderings are the same, pixel for pixel.
+inline bool samepixels(SDL_Surface *a, SDL_Surface *b)
+{
+    if (!a || !b || a->w != b->w || a->h != b->h || a->format->format != b->format->format)
+        return false;
+    for (int y = 0; y < a->h; y++)
+        if (memcmp((Uint8 *)a->pixels + y * a->pitch, (Uint8 *)b->pixels + y * b->pitch,
+                   a->w * a->format->BytesPerPixel) != 0)
+            return false;
+    return true;
 }
 
 // One frame from step 5 on, at the given time of day.

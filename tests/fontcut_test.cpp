@@ -1,6 +1,7 @@
 // The web page's font as cutfont cuts it (tools/fontcut.cpp): each letter's
 // characters drawn from the cut are the pixels SDL_ttf draws from the whole
 // face, and the cut holds the face's tables but the layout ones.
+#include "fixture.h"
 #include "fontcut.h"
 #include <SDL_ttf.h>
 #include <algorithm>
@@ -39,17 +40,6 @@ static std::u32string letterchars(const std::string &text)
             chars += c;
     }
     return chars;
-}
-
-static bool samepixels(SDL_Surface *a, SDL_Surface *b)
-{
-    if (!a || !b || a->w != b->w || a->h != b->h || a->format->format != b->format->format)
-        return false;
-    for (int y = 0; y < a->h; y++)
-        if (memcmp((Uint8 *)a->pixels + y * a->pitch, (Uint8 *)b->pixels + y * b->pitch,
-                   a->w * a->format->BytesPerPixel) != 0)
-            return false;
-    return true;
 }
 
 // Glyphs, metrics and hinting all show in the pixels: shaded on a box and

@@ -4,6 +4,7 @@
 // letter takes draws its characters as the whole face does, pixel for
 // pixel, and cuts to the very font the letter's own page carries; and what
 // is not the face's is said so, never read.
+#include "fixture.h"
 #include "fontcut.h"
 #include "fontpieces.h"
 #include "letterfiles.h"
@@ -96,17 +97,6 @@ TEST(Fontpieces, EveryCharacterOfTheFaceStandsInThePieceNamedForIt)
             pieces.push_back(data);
     std::string font = joinface(face, pieces, &why);
     EXPECT_EQ(charsof(font), std::set<char32_t>(all.begin(), all.end())) << why;
-}
-
-static bool samepixels(SDL_Surface *a, SDL_Surface *b)
-{
-    if (!a || !b || a->w != b->w || a->h != b->h || a->format->format != b->format->format)
-        return false;
-    for (int y = 0; y < a->h; y++)
-        if (memcmp((Uint8 *)a->pixels + y * a->pitch, (Uint8 *)b->pixels + y * b->pitch,
-                   a->w * a->format->BytesPerPixel) != 0)
-            return false;
-    return true;
 }
 
 static std::u32string charsofletter(const char *file)

@@ -41,7 +41,8 @@
       document.body.append(notice);
     } else if (!missing && notice.isConnected) {
       notice.remove();
-      document.getElementById("stage").hidden = false;
+      if (!Module.failed)
+        document.getElementById("stage").hidden = false;
     }
   };
   const again = () => new Promise(done => {
