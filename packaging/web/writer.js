@@ -675,15 +675,13 @@ function start() {
   FS.mkdir("/pieces");
   programfile = programbytes.then(program => FS.writeFile(PROGRAM, wholeprogram(program)));
   sitefiles.then(([template, licence, face]) => {
-      FS.writeFile(TEMPLATE, template);
-      FS.writeFile(LICENCE, licence);
-      FS.writeFile(FACE, face);
-      site = new URL("letter.html", location.href).href;
-      const texts = [new TextDecoder().decode(FS.readFile(EXAMPLE)), kept(DRAFT), kept(SHOWN)];
-      return fetchpieces([...new Set(["core.z", ...texts.filter(t => t).flatMap(unjoined)])]);
-    })
-    .then(opened)
-    .catch(unloaded);
+    FS.writeFile(TEMPLATE, template);
+    FS.writeFile(LICENCE, licence);
+    FS.writeFile(FACE, face);
+    site = new URL("letter.html", location.href).href;
+    const texts = [new TextDecoder().decode(FS.readFile(EXAMPLE)), kept(DRAFT), kept(SHOWN)];
+    return fetchpieces([...new Set(["core.z", ...texts.filter(t => t).flatMap(unjoined)])]);
+  }).then(opened).catch(unloaded);
 }
 
 function opened() {
@@ -705,6 +703,8 @@ function opened() {
       if (!(read.refusals.length == 0 && loadpreview(shown, shown != example)) &&
           !(last && loadpreview(last, last != example)))
         loadpreview(example, false);
+      if (site)
+        keepfiles();
     }, unloaded);
   } catch (e) {
     return failed("这个页面没能打开：" + e + "。草稿在下面的文字里。 This page could not start: " + e +
@@ -756,7 +756,6 @@ function opened() {
     $("linknote").textContent = "信也可以作为一个链接发出去，手机上点开就能看；链接和它的二维码里就是整封信。 A letter can also go as " +
                                 "a link, which opens on a phone at a tap; the link and its QR code hold the whole letter.";
     $("makelink").hidden = false;
-    keepfiles();
   }
   $("makelink").addEventListener("click", makelink);
   $("copylink").addEventListener("click", () => {
@@ -791,8 +790,9 @@ function makelink() {
     navigator.share({ title: read.values[TITLE], url }).catch(() => {});
 }
 
-// The site's worker keeps the files this page took, for a phone that opens
-// it with the host out of reach.
+// The site's worker keeps the files this page took, once they are here, for
+// a phone that opens it with the host out of reach; what it takes after,
+// the worker keeps as it comes.
 function keepfiles() {
   if (!("serviceWorker" in navigator))
     return;
