@@ -100,18 +100,24 @@ static bool getlist(const std::string &s, size_t *at, std::vector<unsigned> *lis
 
 // ---------------------------------------------------------------- the whole face
 
-static std::string tableof(const std::string &font, const char *tag, bool *found)
+// The tags of a font's tables, and a table's bytes ("" where it has none).
+static std::vector<std::string> tagsof(const std::string &font)
 {
+    std::vector<std::string> tags;
     unsigned n = font.size() >= 12 ? be(font, 4, 2) : 0;
-    for (unsigned k = 0; k < n && 12 + 16 * (k + 1) <= font.size(); k++) {
-        size_t at = 12 + 16 * k;
-        unsigned offset = be(font, at + 8, 4), length = be(font, at + 12, 4);
-        if (font.compare(at, 4, tag) == 0 && offset <= font.size() && length <= font.size() - offset) {
-            *found = true;
+    for (unsigned k = 0; k < n && 12 + 16 * (k + 1) <= font.size(); k++)
+        tags.push_back(font.substr(12 + 16 * k, 4));
+    return tags;
+}
+
+static std::string tableof(const std::string &font, const std::string &tag)
+{
+    std::vector<std::string> tags = tagsof(font);
+    for (size_t k = 0; k < tags.size(); k++) {
+        unsigned offset = be(font, 12 + 16 * k + 8, 4), length = be(font, 12 + 16 * k + 12, 4);
+        if (tags[k] == tag && offset <= font.size() && length <= font.size() - offset)
             return font.substr(offset, length);
-        }
     }
-    *found = false;
     return "";
 }
 
@@ -138,12 +144,10 @@ static std::vector<int> bearings;
 
 static bool readglyphs(const std::string &font, std::map<char32_t, unsigned> *cmap, std::string *why)
 {
-    bool a, b, c, d, e, f;
-    std::string head = tableof(font, "head", &a), maxp = tableof(font, "maxp", &b), hhea = tableof(font, "hhea", &c),
-                hmtx = tableof(font, "hmtx", &d), loca = tableof(font, "loca", &e), glyf = tableof(font, "glyf", &f);
-    bool found;
-    std::string map = tableof(font, "cmap", &found);
-    if (!(a && b && c && d && e && f && found) || head.size() < 54 || maxp.size() < 6 || hhea.size() < 36) {
+    std::string head = tableof(font, "head"), maxp = tableof(font, "maxp"), hhea = tableof(font, "hhea"),
+                hmtx = tableof(font, "hmtx"), loca = tableof(font, "loca"), glyf = tableof(font, "glyf"),
+                map = tableof(font, "cmap");
+    if (head.size() < 54 || maxp.size() < 6 || hhea.size() < 36 || hmtx.empty() || loca.empty() || map.empty()) {
         *why = "not a TrueType font with glyf outlines";
         return false;
     }
@@ -279,15 +283,12 @@ std::map<std::string, std::string> splitface(const std::string &whole, const std
         blocknumbers.push_back(b);
     }
     // The face file: its tables, then the map.
-    std::string face = "YMF1";
-    unsigned n = be(whole, 4, 2), kept = 0;
-    std::string tables;
-    for (unsigned k = 0; k < n; k++) {
-        std::string tag = whole.substr(12 + 16 * k, 4);
+    std::string face = "YMF1", tables;
+    unsigned kept = 0;
+    for (const std::string &tag : tagsof(whole)) {
         if (std::find(std::begin(madetables), std::end(madetables), tag) != std::end(madetables))
             continue;
-        bool found;
-        std::string t = tableof(whole, tag.c_str(), &found);
+        std::string t = tableof(whole, tag);
         tables += tag;
         putnum(&tables, unsigned(t.size()));
         tables += t;
