@@ -9,6 +9,7 @@ X helper) and SOURCE (the repository, whose assets the program runs with).
 import atexit
 import base64
 import calendar
+import errno
 import glob
 import json
 import math
@@ -64,6 +65,22 @@ FAKETIME = ([f for f in sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1
              if elfmachine(f) == elfmachine(os.path.realpath(sys.executable))] + [""])[0]
 
 results = {True: 0, False: 0}
+
+
+def runs32bit():
+    """Whether this machine runs 32-bit x86 programs, as Wine's 32-bit half,
+    and so the Windows program, must be run: a kernel without IA-32
+    execution (a virtual machine may leave it out) refuses them."""
+    try:
+        subprocess.run(["/lib/ld-linux.so.2", "--version"], capture_output=True)
+    except OSError as e:
+        if e.errno != errno.ENOEXEC:
+            raise
+        print("NOTE  this machine's kernel runs no 32-bit x86 program (/lib/ld-linux.so.2: %s): Wine cannot run "
+              "the Windows program here, and what needs it run is left out; what can be read of the files is "
+              "checked" % os.strerror(e.errno), flush=True)
+        return False
+    return True
 
 
 def check(ok, what):

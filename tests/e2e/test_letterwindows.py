@@ -20,7 +20,7 @@ import tempfile
 
 import pefile
 
-from harness import SOURCE, VERSION, Display, Program, check, finish, readletter, wait
+from harness import SOURCE, VERSION, Display, Program, check, finish, readletter, runs32bit, wait
 
 
 setup, other = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
@@ -78,6 +78,8 @@ def versionstrings(path):
 strings = versionstrings(setup)
 check(strings.get("ProductName") == title and strings.get("ProductVersion") == VERSION,
       "the installer's version resource: %s %s" % (strings.get("ProductName"), strings.get("ProductVersion")))
+if not runs32bit():
+    finish()
 wine("wineboot", "--init")
 uninstall = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall" + "\\"
 installdir, otherdir = r"C:\Program Files" + "\\" + name, r"C:\Program Files\yanmo"

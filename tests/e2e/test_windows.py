@@ -48,7 +48,8 @@ except ImportError:
     sys.exit("test_windows.py needs pefile: run it with Debian's /usr/bin/python3 and python3-pefile "
              "(scripts/setup test installs it)")
 
-from harness import SOURCE, VERSION as version, Clock, Display, Program, check, finish, processes, settledzip, todevice, wait
+from harness import (SOURCE, VERSION as version, Clock, Display, Program, check, finish, processes, runs32bit,
+                     settledzip, todevice, wait)
 
 exe = os.path.abspath(sys.argv[1])
 dist = os.path.dirname(os.path.dirname(exe))
@@ -242,8 +243,16 @@ def regexport(prefix, key):
     return {m[0]: unescape(m[1]) for m in re.findall(r'^"([^"]+)"="((?:[^"\\]|\\.)*)"$', text, re.M)}
 
 
-cjk = Prefix("cjk", "/usr/share/fonts/truetype/wqy")
-
+# What can be read of the files without running them: a 32-bit x86 GUI
+# program that needs no DLL beside it (it imports Windows' own alone), its
+# version resource, the zip's order, the icons and the installer's version.
+WINDOWSDLLS = {"advapi32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll",
+               "setupapi.dll", "shell32.dll", "user32.dll", "version.dll", "winmm.dll"}
+pe = pefile.PE(exe)
+imported = {e.dll.decode().lower() for e in pe.DIRECTORY_ENTRY_IMPORT}
+check(pe.FILE_HEADER.Machine == 0x14C and pe.OPTIONAL_HEADER.Magic == 0x10B and pe.OPTIONAL_HEADER.Subsystem == 2
+      and imported <= WINDOWSDLLS, "the exe is a 32-bit x86 (PE32) GUI program that imports Windows' own DLLs "
+      "alone: %s" % sorted(imported - WINDOWSDLLS))
 numbers, info = strings(exe)
 check(".".join(map(str, numbers)) == version, "the exe's file version is the project's, " + version)
 for field, want in [("FileDescription", name), ("ProductName", name), ("FileVersion", version),
@@ -251,6 +260,31 @@ for field, want in [("FileDescription", name), ("ProductName", name), ("FileVers
     check(info.get(field) == want, "its %s is %s: %s" % (field, want, info.get(field)))
 check(info.get("CompanyName") and info.get("LegalCopyright", "").startswith("©"),
       "it names a publisher and a copyright: %s, %s" % (info.get("CompanyName"), info.get("LegalCopyright")))
+
+zippath = os.path.join(dist, "yanmo-%s-win32.zip" % version)
+check("yanmo.exe" in settledzip("the zip", zippath), "the zip holds yanmo.exe")
+portable = os.path.join(dist, "yanmo-%s-win32-portable.exe" % version)
+portablenumbers, portableinfo = strings(portable)
+check(".".join(map(str, portablenumbers)) == version, "the portable exe's file version is the project's: "
+      + ".".join(map(str, portablenumbers)))
+for field, want in [("FileDescription", name), ("ProductName", name), ("FileVersion", version),
+                    ("ProductVersion", version), ("CompanyName", info.get("CompanyName")),
+                    ("LegalCopyright", info.get("LegalCopyright"))]:
+    check(portableinfo.get(field) == want, "its %s is %s: %s" % (field, want, portableinfo.get(field)))
+with open(os.path.join(SOURCE, "assets", "icon.ico"), "rb") as f:
+    ico = f.read()
+images = {ico[at:at + size] for size, at in
+          (struct.unpack_from("<II", ico, 14 + 16 * i) for i in range(struct.unpack_from("<H", ico, 4)[0]))}
+check(images and icons(portable) == images == icons(exe), "its icon is yanmo.exe's, the images of assets/icon.ico")
+installer = os.path.join(dist, "yanmo-%s-win32-setup.exe" % version)
+setupnumbers, setupinfo = strings(installer)
+check(".".join(map(str, setupnumbers)) == version and setupinfo.get("ProductVersion") == version,
+      "the installer's version resource is the project's version: %s, %s"
+      % (".".join(map(str, setupnumbers)), setupinfo.get("ProductVersion")))
+if not runs32bit():
+    finish()
+
+cjk = Prefix("cjk", "/usr/share/fonts/truetype/wqy")
 
 p = cjk.program(exe)
 try:
@@ -297,25 +331,10 @@ try:
 finally:
     p.kill()
 
-zippath = os.path.join(dist, "yanmo-%s-win32.zip" % version)
-check("yanmo.exe" in settledzip("the zip", zippath), "the zip holds yanmo.exe")
 unzipped = os.path.join(scratch, "zip")
 subprocess.run(["unzip", "-q", zippath, "-d", unzipped], check=True)
 opens("the zip, unpacked", cjk, os.path.join(unzipped, "yanmo.exe"))
 
-portable = os.path.join(dist, "yanmo-%s-win32-portable.exe" % version)
-portablenumbers, portableinfo = strings(portable)
-check(".".join(map(str, portablenumbers)) == version, "the portable exe's file version is the project's: "
-      + ".".join(map(str, portablenumbers)))
-for field, want in [("FileDescription", name), ("ProductName", name), ("FileVersion", version),
-                    ("ProductVersion", version), ("CompanyName", info.get("CompanyName")),
-                    ("LegalCopyright", info.get("LegalCopyright"))]:
-    check(portableinfo.get(field) == want, "its %s is %s: %s" % (field, want, portableinfo.get(field)))
-with open(os.path.join(SOURCE, "assets", "icon.ico"), "rb") as f:
-    ico = f.read()
-images = {ico[at:at + size] for size, at in
-          (struct.unpack_from("<II", ico, 14 + 16 * i) for i in range(struct.unpack_from("<H", ico, 4)[0]))}
-check(images and icons(portable) == images == icons(exe), "its icon is yanmo.exe's, the images of assets/icon.ico")
 
 # Alone in a directory of its own and started from another, it unpacks the
 # program and its assets into a new directory in %TEMP%, runs it from there
@@ -407,11 +426,6 @@ finally:
     p.kill()
     reap(cjk, before)
 
-installer = os.path.join(dist, "yanmo-%s-win32-setup.exe" % version)
-setupnumbers, setupinfo = strings(installer)
-check(".".join(map(str, setupnumbers)) == version and setupinfo.get("ProductVersion") == version,
-      "the installer's version resource is the project's version: %s, %s"
-      % (".".join(map(str, setupnumbers)), setupinfo.get("ProductVersion")))
 installdir = r"C:\Program Files\yanmo"
 startmenu = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs" + "\\" + name + ".lnk"
 desktop = r"C:\users\Public\Desktop" + "\\" + name + ".lnk"
