@@ -43,7 +43,8 @@ os.mkdir(env["HOME"])
 
 @atexit.register
 def cleanup():
-    subprocess.run(["wineserver", "-k"], env=env)
+    if os.path.isdir(prefix):
+        subprocess.run(["wineserver", "-k"], env=env)
     display.close()
     shutil.rmtree(scratch, ignore_errors=True)
 
