@@ -321,11 +321,12 @@ try:
             finally:
                 browser.close()
 
-        # The links 1.0.0 made, and another link pasted into the same tab.
+        # The links 1.0.0 made, each in a tab of its own; and another link
+        # pasted into the last one's tab, where only the # changes.
         browser = Browser()
         try:
-            page = browser.page()
             for title, first, old in OLD:
+                page = browser.page()
                 page.goto(nginx.origin + "/letter.html#" + old)
                 check(plays(page, title, first), "%s: the link lettertool 1.0.0 made of \u201c%s\u201d plays it"
                       % (name, title))
