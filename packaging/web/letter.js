@@ -93,16 +93,19 @@
     started();
   });
 
-  // The link reader, the face's map and the program's script first; the
-  // program's code and the commonest characters once the reader's code is
-  // here: the pieces its letter takes are asked for as soon as it has read
-  // the link, while the program, the heaviest, comes.
+  // The link reader and the face's map first; the program's script once the
+  // reader's is here, and the program's code and the commonest characters
+  // once the reader's code is: so the line is never idle, a request's round
+  // trip always under another's bytes, and the pieces its letter takes are
+  // asked for as soon as the reader has read the link, while the program,
+  // the heaviest, comes.
   const face = site(SITE.face + "face.z", bytes);
   const said = { out: [], err: [] };
   const readercode = code(SITE.reader[1]);
-  const reader = site(SITE.reader[0], text).then(run).then(() =>
+  const readerscript = site(SITE.reader[0], text);
+  const reader = readerscript.then(run).then(() =>
     linkreader({ print: l => said.out.push(l), printErr: l => said.err.push(l), instantiateWasm: withcode(readercode) }));
-  const programscript = site(SITE.program[0], text);
+  const programscript = readerscript.then(() => site(SITE.program[0], text));
   const pieces = {};
   readercode.then(() => {
     Module.instantiateWasm = withcode(code(SITE.program[1]));
