@@ -297,13 +297,12 @@ for _ in range(ALTERNATE):
         since = len(host.served)
         browser = Browser()
         firsts[what].append(onphone(browser, url).waitfor("window.__firstframe", 30))
+        sent[what].append(fetched(since))     # by the first frame: the worker keeps files after
         browser.close()
-        time.sleep(0.2)
-        sent[what].append(fetched(since))
 page, link = statistics.median(firsts["page"]), statistics.median(firsts["link"])
 row("the site on a phone's network (1.6 Mbit/s, 150 ms, upright): the letter's own page, fetched",
     "%d KB" % (statistics.median(sent["page"]) / 1024))
-row("its link, fetched", "%d KB" % (statistics.median(sent["link"]) / 1024))
+row("its link, fetched by its first frame", "%d KB" % (statistics.median(sent["link"]) / 1024))
 row("the page's first frame, cold, median of %d in turn with the link" % ALTERNATE, "%.0f ms" % page)
 row("the link's first frame, cold, median of %d in turn with the page" % ALTERNATE,
     "%.0f ms = %.2f× the page" % (link, link / page), "≤ 1.5× (aim 1.25×) and ≤ 3000 ms",

@@ -167,13 +167,13 @@
     }
   }
 
-  // The site's worker keeps the files this letter took, for when the host
-  // is out of reach: the next time, they come from the phone.
+  // The site's worker keeps this page and the files its letter took, for
+  // when the host is out of reach: the next time, they come from the phone.
   function keep() {
     if (!("serviceWorker" in navigator))
       return;
     navigator.serviceWorker.register("sw.js").then(() => navigator.serviceWorker.ready)
-      .then(w => w.active.postMessage({ keep: named.map(f => new URL(f, location.href).href) }))
+      .then(w => w.active.postMessage({ keep: [location.href, ...named.map(f => new URL(f, location.href).href)] }))
       .catch(() => {});   /* kept or not, the letter plays */
   }
 })();

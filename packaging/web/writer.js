@@ -790,16 +790,16 @@ function makelink() {
     navigator.share({ title: read.values[TITLE], url }).catch(() => {});
 }
 
-// The site's worker keeps the files this page took, once they are here, for
-// a phone that opens it with the host out of reach; what it takes after,
-// the worker keeps as it comes.
+// The site's worker keeps this page and the files it took, once they are
+// here, for a phone that opens it with the host out of reach; what it
+// takes after, the worker keeps as it comes.
 function keepfiles() {
   if (!("serviceWorker" in navigator))
     return;
   const used = [...SITE.tool, ...SITE.program, SITE.template, SITE.licence, SITE.face + "face.z",
                 ...Object.keys(pieces).map(name => SITE.face + name)];
   navigator.serviceWorker.register("sw.js").then(() => navigator.serviceWorker.ready)
-    .then(w => w.active.postMessage({ keep: used.map(f => new URL(f, location.href).href) }))
+    .then(w => w.active.postMessage({ keep: [location.href, ...used.map(f => new URL(f, location.href).href)] }))
     .catch(() => {});
 }
 

@@ -289,8 +289,9 @@ try:
         asked = [path for path, _ in nginx.served[served:]]
         pieces = {p.split("/")[-1] for p in asked if p.startswith("/" + TABLE["face"])} - {"face.z"}
         check(set(asked) <= {"/" + n for n in names} | {"/" + TABLE["face"] + p for p in os.listdir(FACE)} and
-              not any(fragment[1:20] in p for p in asked),
-              "%s: the host was asked for the site's files alone, and told nothing of the letter" % name)
+              not any(fragment[1:20] in p for p in asked) and not {"/index.html", "/" + TABLE["tool"][1]} & set(asked),
+              "%s: the host was asked for the site's files alone, none of the writing page's, and told nothing of "
+              "the letter" % name)
         check(pieces == piecesof(LETTER),
               "%s: of the face, just the %d pieces that hold the letter's characters, of %d: %s"
               % (name, len(pieces), len(os.listdir(FACE)), sorted(pieces ^ piecesof(LETTER))))
