@@ -110,7 +110,7 @@
   readercode.then(() => {
     Module.instantiateWasm = withcode(code(SITE.program[1]));
     programscript.then(run);
-    pieces["core.z"] = pieces["core.z"] || site(SITE.face + "core.z", bytes);
+    pieces["core.z"] = site(SITE.face + "core.z", bytes);
   });
   const say = (r, args) => {
     said.out = [];
