@@ -18,7 +18,17 @@
 using namespace yanmo;
 
 static const char wholefont[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";   /* face 0 */
-static const int ncore = 600, nsingle = 3400;   /* as cmake/site.cmake cuts it */
+
+// How many characters the core piece holds, and how many follow in pieces
+// of their own, as the site's build cuts the face: read from its table.
+static int sitenumber(const char *name)
+{
+    std::string build;
+    EXPECT_TRUE(readfile("cmake/site.cmake", &build));
+    size_t at = build.find("set(" + std::string(name) + " ");
+    EXPECT_NE(at, std::string::npos) << name;
+    return at == std::string::npos ? 0 : atoi(build.c_str() + at + strlen(name) + 5);
+}
 
 static const std::string &whole()
 {
@@ -38,7 +48,7 @@ static const std::map<std::string, std::string> &site()
     if (files.empty()) {
         std::string list, why;
         EXPECT_TRUE(readfile("packaging/web/characters.txt", &list));
-        files = splitface(whole(), list, ncore, nsingle, &why);
+        files = splitface(whole(), list, sitenumber("ncore"), sitenumber("nsingle"), &why);
         EXPECT_FALSE(files.empty()) << why;
     }
     return files;
