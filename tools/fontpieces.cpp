@@ -552,4 +552,19 @@ std::string joinface(const std::string &face, const std::vector<std::string> &pi
     return font;
 }
 
+std::string joinfiles(const std::string &facepath, const std::vector<std::string> &paths, const std::string &out)
+{
+    std::string face, why;
+    std::vector<std::string> pieces(paths.size());
+    if (!readfile(facepath, &face))
+        return "cannot read " + facepath;
+    for (size_t k = 0; k < paths.size(); k++)
+        if (!readfile(paths[k], &pieces[k]))
+            return "cannot read " + paths[k];
+    std::string font = joinface(face, pieces, &why);
+    if (font.empty())
+        return "cannot join the face's pieces: " + why;
+    return writefile(out, font) ? "" : "cannot write " + out;
+}
+
 }

@@ -37,4 +37,8 @@ std::vector<std::string> facepieces(const std::string &face, const std::u32strin
 // any of them is not what splitface wrote.
 std::string joinface(const std::string &face, const std::vector<std::string> &pieces, std::string *why);
 
+// The same of files: face.z at facepath and the pieces at paths, the font
+// written to out. "" once it is written, else what went wrong.
+std::string joinfiles(const std::string &facepath, const std::vector<std::string> &paths, const std::string &out);
+
 }

@@ -467,17 +467,8 @@ static int pieces(const std::string &path, const std::string &facepath)
 
 static int join(const std::string &facepath, const std::string &out, const std::vector<std::string> &paths)
 {
-    std::string face, why;
-    std::vector<std::string> pieces(paths.size());
-    for (size_t k = 0; k < paths.size(); k++)
-        if (!readfile(paths[k], &pieces[k]))
-            return failed("cannot read " + paths[k]);
-    if (!readfile(facepath, &face))
-        return failed("cannot read " + facepath);
-    std::string font = joinface(face, pieces, &why);
-    if (font.empty())
-        return failed("cannot join the face's pieces: " + why);
-    return writefile(out, font) ? 0 : failed("cannot write " + out);
+    std::string why = joinfiles(facepath, paths, out);
+    return why.empty() ? 0 : failed(why);
 }
 
 // A script with its code inside, as base64 in a data: URL, as two files:

@@ -55,20 +55,12 @@ static int pieces(const std::string &facepath)
     return names.empty() ? (fprintf(stderr, "%s is not the face's file\n", facepath.c_str()), 2) : 0;
 }
 
-static int join(const std::string &facepath, const std::string &out, char **paths, int n)
+static int join(const std::string &facepath, const std::string &out, const std::vector<std::string> &paths)
 {
-    std::string face, why, font;
-    std::vector<std::string> pieces(n);
-    bool read = readfile(facepath, &face);
-    for (int k = 0; k < n && read; k++)
-        read = readfile(paths[k], &pieces[k]);
-    if (read)
-        font = joinface(face, pieces, &why);
-    if (font.empty() || !writefile(out, font)) {
-        fprintf(stderr, "cannot join the face's pieces: %s\n", read ? why.c_str() : "a file cannot be read");
-        return 2;
-    }
-    return 0;
+    std::string why = joinfiles(facepath, paths, out);
+    if (!why.empty())
+        fprintf(stderr, "%s\n", why.c_str());
+    return why.empty() ? 0 : 2;
 }
 
 int main(int argc, char **argv)
@@ -79,7 +71,7 @@ int main(int argc, char **argv)
     if (command == "pieces" && argc == 3)
         return pieces(argv[2]);
     if (command == "join" && argc >= 5)
-        return join(argv[2], argv[3], argv + 4, argc - 4);
+        return join(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     fputs("usage: linkreader letter LINK OUTDIR, pieces FACE, or join FACE OUT PIECE...\n", stderr);
     return 2;
 }

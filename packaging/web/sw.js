@@ -9,10 +9,11 @@
 // is not, kept. A new version keeps pages of its own, the ones the old one
 // kept, fetched anew, so that an old version's letter still open never
 // meets a new one's page; once no page of the old one is open, it drops
-// what the old one kept that its own table does not name. Nothing of any letter is kept: a letter is in the address's #,
-// which is no part of any request, and is cut from what is kept all the
-// same. The site's build writes its table (@SITE@) and names this version
-// by the table and the pages (@KEPT@).
+// what the old one kept that its own table does not name. Nothing of any
+// letter is kept: a letter is in the address's #, which is no part of any
+// request, and is cut from what is kept all the same. The site's build
+// writes its table (@SITE@) and names this version by the table and the
+// pages (@KEPT@).
 const SITE = @SITE@;
 const FILES = "yanmo-files", PAGES = "yanmo-pages-@KEPT@";
 const scope = new URL("./", self.location.href).href;

@@ -618,13 +618,17 @@ function bytesof(base64) {
 const FILES = new Map($("files").textContent.trim().split("\n").map(line => line.split(" ")));
 const SITE = FILES.has("site.json") ? JSON.parse(new TextDecoder().decode(bytesof(FILES.get("site.json")))) : null;
 
-// A file of the site, beside the page.
-function fetched(url) {
+// A file of the site, beside the page: the host's answer, or its bytes.
+function asked(url) {
   return fetch(url).then(r => {
     if (!r.ok)
       throw new Error(url + ": " + r.status);
-    return r.arrayBuffer();
-  }).then(b => new Uint8Array(b));
+    return r;
+  });
+}
+
+function fetched(url) {
+  return asked(url).then(r => r.arrayBuffer()).then(b => new Uint8Array(b));
 }
 
 // The program every letter's page runs, whole, as the build made it: the
@@ -813,6 +817,12 @@ function unloaded(e) {
          "not be loaded (" + e.message + "): check the network and open it again. The draft stands in the text below.");
 }
 
+// A field's value as typed before lettertool came, kept (TYPED).
+function keeptyped(input) {
+  typed[input.id] = input.value;
+  keep(TYPED, JSON.stringify(typed));
+}
+
 // What was typed into the form before lettertool came, over the draft
 // now that the form has it: the fields typed into are the letter's.
 function typedin() {
@@ -846,10 +856,8 @@ $("form").addEventListener("input", e => {
   const field = fieldof(e.target);
   if (field < 0)
     return;
-  if (!read) {
-    typed[e.target.id] = e.target.value;
-    return keep(TYPED, JSON.stringify(typed));
-  }
+  if (!read)
+    return keeptyped(e.target);
   changes.add(field);
   soon(fromform);
 });
@@ -860,10 +868,8 @@ $("form").addEventListener("focusout", e => {
     return;
   if (e.target.classList.contains("time") && normaltime(e.target.value) != e.target.value) {
     e.target.value = normaltime(e.target.value);
-    if (!read) {
-      typed[e.target.id] = e.target.value;
-      keep(TYPED, JSON.stringify(typed));
-    }
+    if (!read)
+      keeptyped(e.target);
   }
   if (!read)
     return;
@@ -897,12 +903,8 @@ if (typeof WebAssembly != "object")
          "and this page needs it; the draft stands in the text below.");
 // On the site, lettertool comes from beside the page: its code compiled as it comes.
 else if (SITE) {
-  const code = fetch(SITE.tool[1]).then(r => {
-    if (!r.ok)
-      throw new Error(SITE.tool[1] + ": " + r.status);
-    return r.headers.get("Content-Type") == "application/wasm" ? WebAssembly.compileStreaming(r)
-                                                                : r.arrayBuffer().then(WebAssembly.compile);
-  });
+  const code = asked(SITE.tool[1]).then(r => r.headers.get("Content-Type") == "application/wasm"
+                                             ? WebAssembly.compileStreaming(r) : r.arrayBuffer().then(WebAssembly.compile));
   Module.instantiateWasm = (imports, receive) => {
     code.then(m => WebAssembly.instantiate(m, imports)).then(receive, unloaded);
     return {};

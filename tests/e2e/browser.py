@@ -324,8 +324,8 @@ class Server:
 class Nginx:
     """Serves a folder on 127.0.0.1 with Debian's nginx (nginx-light), as a
     static host serves a site: gzip on (at level 6) for what such hosts
-    pack (pages, scripts, code, text), the files as they are, at the host's root or
-    under a folder (under="/sub/"). Its own configuration, logs and pid
+    pack (pages, scripts, code, text), the files as they are, at the host's
+    root or under a folder (under="/sub/"). Its own configuration, logs and pid
     file in a directory of its own; stop() ends it by its pid, and start()
     begins it again on the same port, as a host out of reach and back.
     served: (path, bytes sent) of each answer, from its log."""
