@@ -5,7 +5,7 @@
 // minute, at most a second away, so no frame runs at all while the page
 // waits. Input on the page, and the page being shown again, bring the
 // waiting frame at once. The tab keeps the page's state, for the browser
-// may discard it and load it again.
+// may drop it and load it again.
 #include "letters/letters.h"
 #include "shell/shell.h"
 #include <cstdio>
@@ -82,29 +82,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE void resized()
     runframe(emscripten_get_now());
 }
 
-// A browser short of memory (Chrome on a phone) discards a tab in the
-// background and loads it again, as if new, when the person comes back to
-// it. So the tab keeps the page's state in its own sessionStorage, which
-// the browser brings back with a discarded tab and forgets when the tab is
-// closed: written when the state changes, with the wall clock and the time
-// of day of that frame, and read back only by a page the browser says it
-// discarded (it stays right until the state changes again: the minutes
-// since it was written changed nothing). A reload, a new tab or the file
-// opened again starts sealed, and forgets it.
+// A phone's browser short of memory drops a tab in the background (Chrome
+// discards it, iOS ends its page's process, Firefox unloads it) and loads
+// it again when the person comes back; a phone's reload is as often the
+// browser's, or a stray pull-down, as the person's wish. So the tab keeps
+// the page's state in its own sessionStorage, written when the state
+// changes, with the wall clock and the time of day of that frame, and
+// every load of the letter in the same tab takes it up (it stays right
+// until the state changes again: the minutes since it was written changed
+// nothing). A new tab or window starts with none, and closing the tab
+// forgets it: closing the page seals every line again. A page inside
+// another (the writing page's preview) is no reader's tab, and keeps none.
 EM_JS(void, keepintab, (const char *name, const char *kept), {
     try {
-        sessionStorage.setItem(UTF8ToString(name), UTF8ToString(kept));
-    } catch (e) {            /* storage refused: only a discard would lose the wait */
+        if (window.parent === window)
+            sessionStorage.setItem(UTF8ToString(name), UTF8ToString(kept));
+    } catch (e) {            /* storage refused: a reload would lose the wait */
     }
 });
 
 EM_JS(char *, keptintab, (const char *name), {
     try {
-        const key = UTF8ToString(name);
-        const kept = sessionStorage.getItem(key);
-        if (document.wasDiscarded && kept !== null)
+        const kept = window.parent === window ? sessionStorage.getItem(UTF8ToString(name)) : null;
+        if (kept !== null)
             return allocateUTF8(kept);
-        sessionStorage.removeItem(key);
     } catch (e) {
     }
     return 0;
@@ -124,7 +125,7 @@ static void keepstate()
     keepintab(lettername.c_str(), kept);
 }
 
-// The state a discarded tab kept, if it is whole and one the rules can
+// The state the tab kept, if it is whole and one the rules can
 // reach; the first frame then plays the minutes since it was kept.
 static void takeupstate()
 {
