@@ -4,22 +4,23 @@
 of its own, its clock moved by libfaketime). The single-file page (PAGE)
 from file://: its pixels Chromium's at the same clock, across (1280 × 720)
 and upright on a phone (390 × 844 at 3), the screen showing the canvas's
-own pixels; at 11:11 line 0 trembles and a click opens it with its red
-hint, at 18:15 it is unsealed with its badge and clock picture, each as
-SDL2_ttf draws them; a reload keeps the lines as they were, a new window
-starts sealed. The site (SITE) on nginx: a link lettertool made plays,
-pixel for pixel the page; its first visit asks the host for each file
-once, letter.html aside; with the host stopped, the link plays again from
-what the worker kept; and the link opened fresh 50 times, each in a new
-session, draws the letter every time. The writing page (WRITER): Download
-gives the bytes the build made of LETTER (LETTERPAGE). And a tab whose
-page's process is ended by its pid, as iOS ends a page's process short of
-memory (MiniBrowser alone, driven by xdotool: WebDriver drops its session
-with the page's process), loaded again with a key press, comes back with
-line 0 opened.
+own pixels, and after twelve wheel steps; at 11:11 line 0 trembles and a
+click opens it with its red hint, at 18:15 it is unsealed with its badge
+and clock picture, each as SDL2_ttf draws them; a reload keeps the lines
+as they were, a new window starts sealed. The site (SITE) on nginx: a link
+lettertool made plays, pixel for pixel the page; its first visit asks the
+host for each file once, letter.html aside; with the host stopped, the
+link plays again from what the worker kept; and the link opened fresh 50
+times, each in a new session, draws the letter every time. The writing
+page (WRITER): Download gives the bytes the build made of LETTER
+(LETTERPAGE). And a tab whose page's process is ended by its pid, as iOS
+ends a page's process short of memory (MiniBrowser alone, driven by
+xdotool: WebDriver drops its session with the page's process), loaded
+again with a key press, comes back with line 0 opened.
 
 WebKitGTK's WebDriver cannot send touch (its touch actions arrive as
 mouse events): touch stays covered by Chromium (test_web.py).
+Given OUT, a folder, the screenshots go there, to be looked at.
 
     test_webkit.py PAGE SITE WRITER LETTERPAGE [OUT]   (YANMO, XWIN, SOURCE, TTFRENDER, LETTER, LETTERTOOL,
                                                         FONTCONFIG_FILE in the environment)"""
@@ -159,6 +160,10 @@ try:
         page = browser.page(before="(() => {\n" + SETDATE % "2026-12-18T10:00:00Z" + "})();", **kw)
         page.goto(FILEURL)
         chromiumat[shape] = drawn(page)
+        if shape == "across":
+            x, y, w, h = page.rect("canvas")
+            page.wheel(x + 600, y + 300, 12)
+            chromiumat["end"] = shows(page, 50, 80, "FAFAFA")
         page.close()
 finally:
     browser.close()
@@ -178,6 +183,14 @@ try:
           % (box, largest(across, chromiumat["across"]) if across else 255))
     check(across and onscreen(page, across) == 0, "and the screen shows the canvas's own pixels")
     save(across, "webkit.png")
+    page.wheel(box[0] + 600, box[1] + 300, 12)
+    end = shows(page, 50, 80, "FAFAFA")
+    check(end and largest(end, chromiumat["end"]) == 0 and page.evaluate("[scrollX, scrollY]") == [0, 0],
+          "twelve wheel steps bring the reply, as in Chromium (%d), the browser's page never scrolled"
+          % (largest(end, chromiumat["end"]) if end else 255))
+    save(end, "webkit-end.png")
+    page.wheel(box[0] + 600, box[1] + 300, -12)
+    check(end and wait(lambda: pixels(page) == across, 3), "and twelve back, the top again")
 
     # ------------------------------------------------------------ the link on nginx: its first visit
     served = len(nginx.served)

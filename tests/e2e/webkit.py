@@ -144,6 +144,7 @@ class Browser:
         got = self.send("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
             "binary": minibrowser(), "args": ["--automation", "--full-screen"]}}}}, session=False)
         self.session = got["sessionId"]
+        self.wheels = 0
         self.send("POST", "/timeouts", {"script": int(self.timeout * 1000), "pageLoad": int(self.timeout * 1000)})
         self.spare = self.send("GET", "/window")
         self.current = self.spare
@@ -276,8 +277,12 @@ class Page:
 
     def wheel(self, x, y, notches):
         """Wheel notches over (x, y): positive towards the user (the page moves up)."""
+        # Each step a wheel of its own: WebKitGTK's WebDriver keeps a wheel's
+        # scroll as its state, and sends the next one's difference from it
+        # (nothing, for the same step again; and undoes it on a release).
         for _ in range(abs(notches)):
-            self.act({"type": "wheel", "id": "wheel",
+            self.browser.wheels += 1
+            self.act({"type": "wheel", "id": "wheel%d" % self.browser.wheels,
                       "actions": [{"type": "scroll", "x": round(x), "y": round(y),
                                    "deltaX": 0, "deltaY": 100 if notches > 0 else -100}]})
             time.sleep(0.03)
