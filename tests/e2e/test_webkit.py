@@ -28,7 +28,6 @@ import base64
 import collections
 import json
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -55,8 +54,6 @@ shutil.copy(PAGE, folder)
 shutil.copy(WRITER, folder)
 FILEURL = "file://" + os.path.join(folder, os.path.basename(PAGE))
 WRITERURL = "file://" + os.path.join(folder, os.path.basename(WRITER))
-with open(os.path.join(SITE, "sw.js"), encoding="utf-8") as f:
-    TABLE = json.loads(re.search(r"const SITE = (\{.*?\});", f.read()).group(1))
 LINK = subprocess.run([os.environ["LETTERTOOL"], "link", os.path.join(SOURCE, "letters", "yanmo.txt")],
                       capture_output=True, text=True, check=True).stdout.strip()
 
@@ -136,7 +133,8 @@ def clickline0(page):
 
 
 def onscreen(page, px):
-    """Whether the screen shows the canvas's own pixels, device for device."""
+    """How far what the screen shows of the canvas is from its own pixels:
+    the largest difference of a channel, device pixel for device pixel."""
     path = os.path.join(folder, "screen.png")
     page.screenshot(path)
     with open(path, "rb") as f:
@@ -320,7 +318,9 @@ try:
     check(screen(52, 132, "F4F4F4", 15), "MiniBrowser alone plays the link")
     alone.click(X + 60, Y + 80)
     opened = screen(470, 61, "FFE0E0")
-    check(opened, "at 11:11 an xdotool click opens line 0, its hint on the X screen")
+    most = largest(crop(opened, X + 470, Y + 60, hint.w, hint.h), hint) if opened else 255
+    check(most <= 1, "at 11:11 an xdotool click opens line 0, its hint on the X screen as SDL2_ttf draws it (%d)"
+          % most)
     save(opened, "webkit-alone-opened.png")
     pids = alone.webprocesses()
     for pid in pids:
@@ -338,8 +338,9 @@ try:
     anew = wait(lambda: set(alone.webprocesses()) - before, 10)
     back = wait(lambda: (lambda s: s if s and s.hexat(X + 52, Y + 132) == "F4F4F4" and
                          s.hexat(X + 470, Y + 61) == "FFE0E0" else None)(alone.shot()), 10)
-    check(anew and back, "a key press (F5) loads the page again, in a web process of its own (%s): at 11:20 line 0 "
-          "shows its hint" % sorted(anew or []))
+    most = largest(crop(back, X + 470, Y + 60, hint.w, hint.h), hint) if back else 255
+    check(anew and most <= 1, "a key press (F5) loads the page again, in a web process of its own (%s): at 11:20 "
+          "line 0 shows its hint (%d)" % (sorted(anew or []), most))
     save(back, "webkit-alone-back.png")
     clock.set(day("18:15"))
     unsealed = screen(470, 61, "D0FFD0", 5)
