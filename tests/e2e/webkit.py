@@ -27,8 +27,9 @@ What WebDriver classic cannot give, and how the tests do without it:
   for that.
 
 Each session is a fresh profile: its storage, its HTTP cache (none kept)
-and its service workers go with it. MiniBrowser is found beside WebKitGTK's
-library (MINIBROWSER names another); nothing is downloaded.
+and its service workers go with it. Downloads go, without asking, into
+Browser.downloads. MiniBrowser is found beside WebKitGTK's library
+(MINIBROWSER names another); nothing is downloaded.
 """
 import base64
 import glob
