@@ -339,31 +339,62 @@ def regiontext(page):
     return "".join(texts(live))
 
 
+def inserted(before, after):
+    """What Chromium tells a screen reader was inserted into a live region
+    whose text went from before to after: the text between what the two
+    share at their start and at their end."""
+    start = 0
+    while start < min(len(before), len(after)) and before[start] == after[start]:
+        start += 1
+    end = 0
+    while end < min(len(before), len(after)) - start and before[-1 - end] == after[-1 - end]:
+        end += 1
+    return after[start:len(after) - end]
+
+
 def heard():
     """Chromium tells a screen reader the part of a live region's text that
-    changed: each news must change all of it, from its first character to
-    its last, even the same words said again (a second press on a line that
-    sleeps) or words that begin as the last did (a line that wakes, then
-    opens)."""
+    changed, and Orca drops an insert the same as the last one it was told:
+    each news must change all of the region's text, from its first
+    character to its last, even the same words said again (a second press
+    on a line that sleeps) or words that begin as the last did (a line that
+    wakes, then opens); and across an emptying of the region (5 s after a
+    news) the next news, the same words again too, is never the insert the
+    last one was."""
+    asleep, wakes = "我还是单身，封印，沉睡中", "我还是单身，在颤动"
+    opened = "我还是单身，已打开：时空乱流！时间慢了7时4分"
     b = chromium.Browser()
     try:
+        # at                     the keys on line 0 (None: the clock's news, "emptied": the region
+        #                        left to empty itself)             the words said, in turn
         for start, keys, words in [
-                ("2026-12-18T11:12:00Z", ["Enter", "Enter", " "], ["我还是单身，封印，沉睡中"] * 3),
-                ("2026-12-18T11:11:00Z", [None, "Enter", "Enter"],
-                 ["我还是单身，在颤动"] + ["我还是单身，已打开：时空乱流！时间慢了7时4分"] * 2)]:
+                ("2026-12-18T11:12:00Z", ["Enter", "Enter", " "], [asleep] * 3),
+                ("2026-12-18T11:11:00Z", [None, "Enter", "Enter"], [wakes, opened, opened]),
+                ("2026-12-18T11:12:00Z", ["Enter", "emptied", "Enter", "emptied", " "], [asleep] * 3),
+                ("2026-12-18T11:11:00Z", [None, "emptied", "Enter", "emptied", "Enter"], [wakes, opened, opened])]:
             page = visit(b, start=start)
             page.key("Tab")
-            region = []
-            for n, key in enumerate(keys):
+            region, inserts, was = [], [], ""
+            for key in keys:
+                if key == "emptied":
+                    gone = wait(lambda: regiontext(page) == "", 8)
+                    check(gone, "at %s the live region empties itself: %r" % (start[11:16], regiontext(page)))
+                    was = ""
+                    continue
+                n = len(said(page))
                 if key:
                     page.key(key)
                 page.waitfor("__seen.said.length > %d" % n, 3)
                 time.sleep(0.2)
                 region.append(regiontext(page))
-            whole = all(a and b and a[0] != b[0] and a[-1] != b[-1] for a, b in zip(region, region[1:]))
-            check(whole and [t.strip("\u200b") for t in region] == words,
-                  "at %s, each news changes the live region's text whole, as the tree has it: %s"
-                  % (start[11:16], [t.replace("\u200b", "^") for t in region]))
+                inserts.append(inserted(was, region[-1]))
+                was = region[-1]
+            whole = all(i == r for i, r in zip(inserts, region))
+            again = [n for n in range(1, len(inserts)) if inserts[n] == inserts[n - 1]]
+            check(whole and not again and [t.strip("\u200b") for t in region] == words,
+                  "at %s %s: each news changes the live region's text whole, as the tree has it, and no insert "
+                  "is the last one again: %s" % (start[11:16], " ".join({None: "(clock)", " ": "Space"}.get(k, k) for k in keys),
+                                                 [t.replace("\u200b", "^") for t in inserts]))
             page.close()
     finally:
         b.close()
