@@ -15,6 +15,7 @@ empty, so that a news said once is not met again reading the page through.
 
     test_access.py PAGE   (YANMO, XWIN, SOURCE, FONTCONFIG_FILE in the environment)"""
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -427,6 +428,82 @@ def unsaid():
         b.close()
 
 
+def platformtree(b, url, then=""):
+    """The page at url as Linux's accessibility API (ATK) gives it to a
+    screen reader such as Orca: (role, name, actions) of each node, read
+    from chrome://accessibility, with the modes a screen reader turns on
+    (native, web, extended properties, screen reader) on before the page
+    opens, and then run in the page; and the page. The DevTools protocol's
+    tree has no actions."""
+    modes = b.page()
+    modes.goto("chrome://accessibility")
+    modes.waitfor("document.getElementById('screenReader') && true")
+    for mode in ("native", "web", "extendedProperties", "screenReader"):
+        modes.evaluate("(box => box.checked || box.click())(document.getElementById(%r))" % mode)
+    page = visit(b, url=url)
+    if then:
+        page.evaluate(then)
+    time.sleep(1)
+    modes.evaluate("location.reload()")
+    modes.waitfor("document.getElementById('apiType') && document.querySelector('#pages .row') && true")
+    modes.evaluate("(s => { s.value = 'linux'; s.dispatchEvent(new Event('change')); })"
+                   "(document.getElementById('apiType'))")
+    row = modes.waitfor("(r => r && r.id)([...document.querySelectorAll('#pages .row')]"
+                        ".find(r => r.querySelector('.url').textContent.trim().split('#')[0] == %r))" % url.split("#")[0])
+    # The tree shown once the page's own has come to the browser: its canvas and its headings.
+    shown = lambda: (modes.evaluate("document.getElementById(%r).click()" % (row + "-showOrRefreshTree")) or
+                     time.sleep(0.5) or modes.evaluate("(t => t.includes('[image]') && t.includes('[heading]') && t)"
+                                                       "(document.getElementById(%r).innerText)" % row))
+    text = wait(shown, 10) or ""
+    modes.close()
+    nodes, up = [], []          # up: the roles of a node's ancestors, by the depth its "+" give
+    for line in text.split("\n"):
+        node, actions = re.match(r"(\+*)\[([a-z ]+)\](?: name='([^']*)')?", line), re.search(r" actions=\(([^)]*)\)", line)
+        if node:
+            depth = len(node.group(1)) // 2
+            up = up[:depth] + [""] * (depth - len(up))
+            nodes.append((node.group(2), node.group(3) or "", set(actions.group(1).split(", ") if actions else []),
+                          up[:]))
+            up.append(node.group(2))
+    return nodes, page
+
+
+def unclickable():
+    """Nothing is clickable for a screen reader that is not clicked: Chromium
+    gives a node whose ancestors (the document, the window too) take mouse
+    buttons the action click-ancestor, and Orca says a focusable one with
+    it "clickable" (the heading the link's page focuses). The canvas, which
+    takes the clicks, alone has a click, and each sealed line its press
+    (the text inside it the click of its button); the headings and the
+    reply's lines nothing of the kind, focused by script as the link's page
+    focuses its heading, or not."""
+    b = chromium.Browser()
+    try:
+        for focus in ("", "(h => { h.tabIndex = -1; h.focus({ preventScroll: true }); })"
+                          "(document.querySelector('#layer h2'))"):
+            nodes, page = platformtree(b, FILEURL, focus)
+            clicks = lambda actions: sorted(a for a in actions if a.lower().startswith("click"))
+            # role          name                              the clicks it may have
+            for role, name, want in [
+                    ("image",       "雁·陌：信和回信的画面",         ["click"]),
+                    ("heading",     "雁·陌",                        []),
+                    ("heading",     "萤萤来信：",                   []),
+                    ("heading",     "砚舟回信：",                   []),
+                    ("paragraph",   "",                             []),
+                    ("push button", SEALS[0][1] + ASLEEP,           [])]:
+                got = sorted({tuple(clicks(actions)) for r, n, actions, _ in nodes if (r, n) == (role, name)})
+                check(got == [tuple(want)], "%s%s %s: its clicks %s" % ("focused, " if focus and name == PAGEORDER[0][1]
+                                                                       else "", role, name or "(each)", got))
+            if focus:
+                check(page.evaluate("document.activeElement.tagName") == "H2", "the heading is focused")
+            others = sorted({(role, name) for role, name, actions, up in nodes if clicks(actions) and
+                             role not in ("image", "document web") and "push button" not in up})
+            check(len(nodes) > 30 and not others, "no other of the %d nodes has a click: %s" % (len(nodes), others[:6]))
+            page.close()
+    finally:
+        b.close()
+
+
 def uprightlayer():
     """On a phone held upright (390 × 844 at 3), each line's element stands
     over its line in the column, at the top and at the end; Tab and the
@@ -645,6 +722,7 @@ states()
 presses()
 heard()
 unsaid()
+unclickable()
 uprightlayer()
 b = chromium.Browser()
 try:
