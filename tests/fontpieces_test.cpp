@@ -10,9 +10,11 @@
 #include "letterfiles.h"
 #include "letters/letters.h"
 #include <SDL_ttf.h>
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <hb.h>
+#include <iterator>
 #include <set>
 
 using namespace yanmo;
@@ -107,6 +109,197 @@ TEST(Fontpieces, EveryCharacterOfTheFaceStandsInThePieceNamedForIt)
             pieces.push_back(data);
     std::string font = joinface(face, pieces, &why);
     EXPECT_EQ(charsof(font), std::set<char32_t>(all.begin(), all.end())) << why;
+}
+
+// The list's characters the face has, each once, in its order: the order
+// the site cuts the face in (the list's lines but those that begin with #,
+// the ends of lines left out).
+static const std::vector<char32_t> &ranked()
+{
+    static std::vector<char32_t> list;
+    if (list.empty()) {
+        std::string text;
+        EXPECT_TRUE(readfile("packaging/web/characters.txt", &text));
+        std::set<char32_t> has = charsof(whole()), seen;
+        for (size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = std::min(text.find('\n', at), text.size());
+            if (text[at] != '#')
+                for (char32_t c : decoded(text.substr(at, end - at)))
+                    if (has.count(c) && seen.insert(c).second)
+                        list.push_back(c);
+        }
+    }
+    return list;
+}
+
+static std::string piecename(const char *kind, unsigned v)
+{
+    char name[24];
+    snprintf(name, sizeof name, "%s%x.z", kind, v);
+    return name;
+}
+
+static std::string hex(char32_t c)
+{
+    char said[12];
+    snprintf(said, sizeof said, "%04X", unsigned(c));
+    return said;
+}
+
+// A number of a piece's file at *at, which moves past it: seven bits a
+// byte, the low first.
+static unsigned leb(const std::string &s, size_t *at)
+{
+    unsigned v = 0;
+    for (int shift = 0; *at < s.size() && shift < 35; shift += 7) {
+        unsigned char b = s[(*at)++];
+        v |= unsigned(b & 0x7F) << shift;
+        if (b < 0x80)
+            break;
+    }
+    return v;
+}
+
+// The characters a piece holds, as its file lists them (fontpieces.cpp:
+// "YMP1", their count, each as its distance from the one before and its
+// glyph's number); none if it is no piece.
+static std::vector<char32_t> piecechars(const std::string &packedpiece)
+{
+    std::string p;
+    std::vector<char32_t> chars;
+    if (!unpacked(packedpiece, &p) || p.compare(0, 4, "YMP1") != 0)
+        return chars;
+    size_t at = 4;
+    char32_t c = 0;
+    for (unsigned n = leb(p, &at); n > 0 && at < p.size(); n--) {
+        c += leb(p, &at);
+        leb(p, &at);
+        chars.push_back(c);
+    }
+    return chars;
+}
+
+// What tells the characters a piece holds from those it should, for a
+// message: how many it lacks and how many it holds besides, the first of each.
+static std::string apart(const std::set<char32_t> &got, const std::set<char32_t> &want)
+{
+    std::vector<char32_t> lacks, besides;
+    std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(lacks));
+    std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(besides));
+    char said[160];
+    snprintf(said, sizeof said, "holds %zu where %zu are wanted: %zu of them lacking%s, %zu others%s", got.size(),
+             want.size(), lacks.size(), lacks.empty() ? "" : (" (U+" + hex(lacks[0]) + " first)").c_str(),
+             besides.size(), besides.empty() ? "" : (" (U+" + hex(besides[0]) + " first)").c_str());
+    return said;
+}
+
+// Which pieces a character needs beside core.z, which every letter takes:
+// one of the core, nothing more (never also the block of 16 code points it
+// stands in); one of the next nsingle of the list, its own uHEX.z; a rare
+// one, its block's bHEX.z; one the face lacks, nothing. The characters at
+// the ends of each run of the list among them, so that a run cut longer or
+// shorter shows; each row's place in the list checked too, so that the
+// table stays true of the list.
+TEST(Fontpieces, ACharacterNeedsTheCoreAndThePieceOfItsRun)
+{
+    const std::string &face = site().at("face.z");
+    const std::vector<char32_t> &list = ranked();
+    const size_t ncore = sitenumber("ncore"), nsingle = sitenumber("nsingle");
+    ASSERT_GE(list.size(), ncore + nsingle);
+    const std::set<char32_t> has = charsof(whole());
+    const std::set<char32_t> placed(list.begin(), list.begin() + ncore + nsingle);
+    char32_t rare = 0;        /* the face's first character in neither run */
+    for (auto c = has.begin(); c != has.end() && !rare; ++c)
+        rare = placed.count(*c) ? 0 : *c;
+    enum { core, single, block, lacked };
+    const struct { const char *what; char32_t c; int needs; } rows[] = {
+        //  what                                   character                  needs
+        {"the list's first, a space",              list[0],                   core},
+        {"的, the commonest Chinese character",    U'的',                     core},
+        {"the core's last",                        list[ncore - 1],           core},
+        {"the first with a piece of its own",      list[ncore],               single},
+        {"the last with a piece of its own",       list[ncore + nsingle - 1], single},
+        {"the face's first in neither run",        rare,                      block},
+        {"玥, of a name",                          U'玥',                     block},
+        {"龘, in no list",                         U'龘',                     block},
+        {"U+10400, beyond the first plane",        U'\U00010400',             block},
+        {"U+0378, which Unicode leaves unused",    U'\u0378',                 lacked},
+        {"U+10FFFD, of private use",               U'\U0010FFFD',             lacked},
+    };
+    // 的's block has a piece, so that its row would show the block added.
+    EXPECT_TRUE(site().count(piecename("b", U'的' >> 4)));
+    std::u32string all;
+    std::set<std::string> beyond;
+    for (const auto &r : rows) {
+        size_t rank = std::find(list.begin(), list.end(), r.c) - list.begin();
+        bool stands = r.needs == core     ? rank < ncore
+                      : r.needs == single ? rank >= ncore && rank < ncore + nsingle
+                      : r.needs == block  ? rank >= ncore + nsingle && has.count(r.c)
+                                          : !has.count(r.c);
+        EXPECT_TRUE(stands) << r.what << " stands at " << rank << " of the list";
+        std::vector<std::string> want = {"core.z"};
+        if (r.needs == single)
+            want.push_back(piecename("u", r.c));
+        else if (r.needs == block)
+            want.push_back(piecename("b", r.c >> 4));
+        EXPECT_EQ(facepieces(face, std::u32string(1, r.c)), want) << r.what << ", U+" << std::hex << unsigned(r.c);
+        all += std::u32string(2, r.c);
+        beyond.insert(want.begin() + 1, want.end());
+    }
+    std::vector<std::string> want = {"core.z"};
+    want.insert(want.end(), beyond.begin(), beyond.end());
+    EXPECT_EQ(facepieces(face, all), want) << "the rows' characters at once, each twice: each piece once, core.z first";
+}
+
+// The pieces hold the runs of the list as the site's table cuts them:
+// core.z the list's first ncore characters, each once; nsingle pieces of
+// one character each, named for it, the next nsingle of the list; and each
+// bHEX.z every other character of the face in its 16 code points, and
+// only those, one piece to each block that has any.
+TEST(Fontpieces, ThePiecesHoldTheRunsOfTheListAsTheSiteCutsIt)
+{
+    const std::vector<char32_t> &list = ranked();
+    const size_t ncore = sitenumber("ncore"), nsingle = sitenumber("nsingle");
+    ASSERT_GE(list.size(), ncore + nsingle);
+    std::vector<char32_t> core = piecechars(site().at("core.z"));
+    std::set<char32_t> incore(core.begin(), core.end()), wanted(list.begin(), list.begin() + ncore);
+    EXPECT_TRUE(incore == wanted && core.size() == ncore) << "core.z " << apart(incore, wanted) << ", "
+                                                          << core.size() << " in all";
+    std::set<char32_t> singles;
+    std::map<unsigned, std::set<char32_t>> blocks;
+    size_t nsingles = 0;
+    for (const auto &[name, data] : site()) {
+        std::vector<char32_t> chars = piecechars(data);
+        if (name[0] == 'u') {
+            nsingles++;
+            EXPECT_TRUE(chars.size() == 1 && name == piecename("u", chars[0])) << name << " holds " << chars.size()
+                                                                               << " characters";
+            singles.insert(chars.begin(), chars.end());
+        } else if (name[0] == 'b') {
+            std::set<char32_t> &b = blocks[unsigned(strtoul(name.c_str() + 1, nullptr, 16))];
+            b.insert(chars.begin(), chars.end());
+            EXPECT_EQ(b.size(), chars.size()) << name << " holds a character twice";
+        } else {
+            EXPECT_TRUE(name == "face.z" || name == "core.z") << name;
+        }
+    }
+    wanted = std::set<char32_t>(list.begin() + ncore, list.begin() + ncore + nsingle);
+    EXPECT_TRUE(nsingles == nsingle && singles == wanted) << nsingles << " pieces of their own, "
+                                                          << apart(singles, wanted);
+    std::set<char32_t> placed(list.begin(), list.begin() + ncore + nsingle);
+    std::map<unsigned, std::set<char32_t>> rest;
+    for (char32_t c : charsof(whole()))
+        if (!placed.count(c))
+            rest[unsigned(c) >> 4].insert(c);
+    EXPECT_EQ(blocks.size(), rest.size()) << "pieces of blocks";
+    int wrong = 0;
+    for (const auto &[b, chars] : rest) {
+        auto got = blocks.find(b);
+        std::set<char32_t> held = got == blocks.end() ? std::set<char32_t>() : got->second;
+        if (held != chars && wrong++ < 5)
+            ADD_FAILURE() << piecename("b", b) << " " << apart(held, chars);
+    }
+    EXPECT_EQ(wrong, 0) << "blocks whose piece holds other than the rest of the face in them";
 }
 
 static std::u32string charsofletter(const char *file)

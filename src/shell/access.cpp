@@ -50,6 +50,9 @@ static int pressed = -1;                          /* the sealed line pressed sin
 // A while after, the region is emptied, mark and all: a screen reader has
 // taken the news as it was told of it, and one reading the page through
 // would meet it again as the page's text (Orca says it a second time).
+// The turn goes on across an emptying: Orca drops a news told exactly as
+// the last one, however long after, so the same line pressed again once
+// the region is empty must stand on the other side of its mark.
 EM_JS(void, startlayer, (const char *badge), {
     const layer = document.getElementById("layer");
     if (!layer)
@@ -181,7 +184,8 @@ EM_JS(void, tolayer, (int yscroll, const int *states, const int *solved, const c
     if (news.length) {
         const said = document.createElement("span"), region = document.getElementById("said");
         said.textContent = news.join(" ");
-        region.dataset.mark = region.dataset.mark == "start" ? "end" : "start";
+        Module.marked = Module.marked == "start" ? "end" : "start";   /* the side the last news took */
+        region.dataset.mark = Module.marked;
         region.replaceChildren(said);
         // One timer, and only while a news stands: the idle page runs nothing.
         clearTimeout(Module.unsay);

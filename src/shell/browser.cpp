@@ -192,12 +192,28 @@ void runframes()
     // A resized window, a zoom or a screen of another density changes the
     // canvas's scale, a turned one its shape: the next frame draws at the
     // new one.
+    //
+    // Chromium gives everything under a document (or window) that takes a
+    // mouse button's press or release an action, click-ancestor, and Orca
+    // says an element with it "clickable": the layer's headings and lines
+    // would be. So the frames wake on the pointer's own events, which are
+    // no click, and SDL's release of a button, which it takes on the
+    // document to see one let go off the canvas, is taken on the canvas,
+    // which holds the pointer from the press on: it sees that release still.
     EM_ASM({
         const wake = Module.wake = () => Module._wakeframes(0);
         document.addEventListener("resume", () => Module._wakeframes(1));
-        for (const type of ["mousedown", "mouseup", "wheel", "touchstart", "touchmove", "touchend",
+        for (const type of ["pointerdown", "pointerup", "wheel", "touchstart", "touchmove", "touchend",
                             "touchcancel", "visibilitychange"])
             document.addEventListener(type, wake, true);
+        const canvas = Module.canvas;
+        for (const h of JSEvents.eventHandlers)
+            if (h.target == document && h.eventTypeString == "mouseup") {
+                document.removeEventListener("mouseup", h.eventListenerFunc, h.useCapture);
+                h.target = canvas;
+                canvas.addEventListener("mouseup", h.eventListenerFunc, h.useCapture);
+            }
+        canvas.addEventListener("pointerdown", e => canvas.setPointerCapture(e.pointerId));
         addEventListener("resize", () => Module._resized());
         const density = () => matchMedia("(resolution: " + devicePixelRatio + "dppx)")
                                   .addEventListener("change", () => { wake(); density(); }, { once: true });

@@ -15,6 +15,7 @@ empty, so that a news said once is not met again reading the page through.
 
     test_access.py PAGE   (YANMO, XWIN, SOURCE, FONTCONFIG_FILE in the environment)"""
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -339,31 +340,62 @@ def regiontext(page):
     return "".join(texts(live))
 
 
+def inserted(before, after):
+    """What Chromium tells a screen reader was inserted into a live region
+    whose text went from before to after: the text between what the two
+    share at their start and at their end."""
+    start = 0
+    while start < min(len(before), len(after)) and before[start] == after[start]:
+        start += 1
+    end = 0
+    while end < min(len(before), len(after)) - start and before[-1 - end] == after[-1 - end]:
+        end += 1
+    return after[start:len(after) - end]
+
+
 def heard():
     """Chromium tells a screen reader the part of a live region's text that
-    changed: each news must change all of it, from its first character to
-    its last, even the same words said again (a second press on a line that
-    sleeps) or words that begin as the last did (a line that wakes, then
-    opens)."""
+    changed, and Orca drops an insert the same as the last one it was told:
+    each news must change all of the region's text, from its first
+    character to its last, even the same words said again (a second press
+    on a line that sleeps) or words that begin as the last did (a line that
+    wakes, then opens); and across an emptying of the region (5 s after a
+    news) the next news, the same words again too, is never the insert the
+    last one was."""
+    asleep, wakes = "我还是单身，封印，沉睡中", "我还是单身，在颤动"
+    opened = "我还是单身，已打开：时空乱流！时间慢了7时4分"
     b = chromium.Browser()
     try:
+        # at                     the keys on line 0 (None: the clock's news, "emptied": the region
+        #                        left to empty itself)             the words said, in turn
         for start, keys, words in [
-                ("2026-12-18T11:12:00Z", ["Enter", "Enter", " "], ["我还是单身，封印，沉睡中"] * 3),
-                ("2026-12-18T11:11:00Z", [None, "Enter", "Enter"],
-                 ["我还是单身，在颤动"] + ["我还是单身，已打开：时空乱流！时间慢了7时4分"] * 2)]:
+                ("2026-12-18T11:12:00Z", ["Enter", "Enter", " "], [asleep] * 3),
+                ("2026-12-18T11:11:00Z", [None, "Enter", "Enter"], [wakes, opened, opened]),
+                ("2026-12-18T11:12:00Z", ["Enter", "emptied", "Enter", "emptied", " "], [asleep] * 3),
+                ("2026-12-18T11:11:00Z", [None, "emptied", "Enter", "emptied", "Enter"], [wakes, opened, opened])]:
             page = visit(b, start=start)
             page.key("Tab")
-            region = []
-            for n, key in enumerate(keys):
+            region, inserts, was = [], [], ""
+            for key in keys:
+                if key == "emptied":
+                    gone = wait(lambda: regiontext(page) == "", 8)
+                    check(gone, "at %s the live region empties itself: %r" % (start[11:16], regiontext(page)))
+                    was = ""
+                    continue
+                n = len(said(page))
                 if key:
                     page.key(key)
                 page.waitfor("__seen.said.length > %d" % n, 3)
                 time.sleep(0.2)
                 region.append(regiontext(page))
-            whole = all(a and b and a[0] != b[0] and a[-1] != b[-1] for a, b in zip(region, region[1:]))
-            check(whole and [t.strip("\u200b") for t in region] == words,
-                  "at %s, each news changes the live region's text whole, as the tree has it: %s"
-                  % (start[11:16], [t.replace("\u200b", "^") for t in region]))
+                inserts.append(inserted(was, region[-1]))
+                was = region[-1]
+            whole = all(i == r for i, r in zip(inserts, region))
+            again = [n for n in range(1, len(inserts)) if inserts[n] == inserts[n - 1]]
+            check(whole and not again and [t.strip("\u200b") for t in region] == words,
+                  "at %s %s: each news changes the live region's text whole, as the tree has it, and no insert "
+                  "is the last one again: %s" % (start[11:16], " ".join({None: "(clock)", " ": "Space"}.get(k, k) for k in keys),
+                                                 [t.replace("\u200b", "^") for t in inserts]))
             page.close()
     finally:
         b.close()
@@ -392,6 +424,82 @@ def unsaid():
         check(said(page) == [trembles, opened] and region.strip("\u200b") == opened and region != opened,
               "and Enter then opens it, said once, after its mark: %s" % region.replace("\u200b", "^"))
         page.close()
+    finally:
+        b.close()
+
+
+def platformtree(b, url, then=""):
+    """The page at url as Linux's accessibility API (ATK) gives it to a
+    screen reader such as Orca: (role, name, actions) of each node, read
+    from chrome://accessibility, with the modes a screen reader turns on
+    (native, web, extended properties, screen reader) on before the page
+    opens, and then run in the page; and the page. The DevTools protocol's
+    tree has no actions."""
+    modes = b.page()
+    modes.goto("chrome://accessibility")
+    modes.waitfor("document.getElementById('screenReader') && true")
+    for mode in ("native", "web", "extendedProperties", "screenReader"):
+        modes.evaluate("(box => box.checked || box.click())(document.getElementById(%r))" % mode)
+    page = visit(b, url=url)
+    if then:
+        page.evaluate(then)
+    time.sleep(1)
+    modes.evaluate("location.reload()")
+    modes.waitfor("document.getElementById('apiType') && document.querySelector('#pages .row') && true")
+    modes.evaluate("(s => { s.value = 'linux'; s.dispatchEvent(new Event('change')); })"
+                   "(document.getElementById('apiType'))")
+    row = modes.waitfor("(r => r && r.id)([...document.querySelectorAll('#pages .row')]"
+                        ".find(r => r.querySelector('.url').textContent.trim().split('#')[0] == %r))" % url.split("#")[0])
+    # The tree shown once the page's own has come to the browser: its canvas and its headings.
+    shown = lambda: (modes.evaluate("document.getElementById(%r).click()" % (row + "-showOrRefreshTree")) or
+                     time.sleep(0.5) or modes.evaluate("(t => t.includes('[image]') && t.includes('[heading]') && t)"
+                                                       "(document.getElementById(%r).innerText)" % row))
+    text = wait(shown, 10) or ""
+    modes.close()
+    nodes, up = [], []          # up: the roles of a node's ancestors, by the depth its "+" give
+    for line in text.split("\n"):
+        node, actions = re.match(r"(\+*)\[([a-z ]+)\](?: name='([^']*)')?", line), re.search(r" actions=\(([^)]*)\)", line)
+        if node:
+            depth = len(node.group(1)) // 2
+            up = up[:depth] + [""] * (depth - len(up))
+            nodes.append((node.group(2), node.group(3) or "", set(actions.group(1).split(", ") if actions else []),
+                          up[:]))
+            up.append(node.group(2))
+    return nodes, page
+
+
+def unclickable():
+    """Nothing is clickable for a screen reader that is not clicked: Chromium
+    gives a node whose ancestors (the document, the window too) take mouse
+    buttons the action click-ancestor, and Orca says a focusable one with
+    it "clickable" (the heading the link's page focuses). The canvas, which
+    takes the clicks, alone has a click, and each sealed line its press
+    (the text inside it the click of its button); the headings and the
+    reply's lines nothing of the kind, focused by script as the link's page
+    focuses its heading, or not."""
+    b = chromium.Browser()
+    try:
+        for focus in ("", "(h => { h.tabIndex = -1; h.focus({ preventScroll: true }); })"
+                          "(document.querySelector('#layer h2'))"):
+            nodes, page = platformtree(b, FILEURL, focus)
+            clicks = lambda actions: sorted(a for a in actions if a.lower().startswith("click"))
+            # role          name                              the clicks it may have
+            for role, name, want in [
+                    ("image",       "雁·陌：信和回信的画面",         ["click"]),
+                    ("heading",     "雁·陌",                        []),
+                    ("heading",     "萤萤来信：",                   []),
+                    ("heading",     "砚舟回信：",                   []),
+                    ("paragraph",   "",                             []),
+                    ("push button", SEALS[0][1] + ASLEEP,           [])]:
+                got = sorted({tuple(clicks(actions)) for r, n, actions, _ in nodes if (r, n) == (role, name)})
+                check(got == [tuple(want)], "%s%s %s: its clicks %s" % ("focused, " if focus and name == PAGEORDER[0][1]
+                                                                       else "", role, name or "(each)", got))
+            if focus:
+                check(page.evaluate("document.activeElement.tagName") == "H2", "the heading is focused")
+            others = sorted({(role, name) for role, name, actions, up in nodes if clicks(actions) and
+                             role not in ("image", "document web") and "push button" not in up})
+            check(len(nodes) > 30 and not others, "no other of the %d nodes has a click: %s" % (len(nodes), others[:6]))
+            page.close()
     finally:
         b.close()
 
@@ -614,6 +722,7 @@ states()
 presses()
 heard()
 unsaid()
+unclickable()
 uprightlayer()
 b = chromium.Browser()
 try:
