@@ -58,14 +58,16 @@ function(hashed var path)
 endfunction()
 
 # A script with its code inside, as the site serves it: the code beside
-# it, named by its hash, and the script naming it.
+# it, named by its hash, and the script naming it (their names into
+# varscript and varcode).
 function(unbundled var path)
   get_filename_component(stem ${path} NAME_WE)
   run(unbundle ${path} ${stem}.wasm ${scratch}/${stem}.js ${scratch}/${stem}.wasm)
   hashed(code ${scratch}/${stem}.wasm)
   run(unbundle ${path} ${code} ${scratch}/${stem}.js ${scratch}/${stem}.wasm)
   hashed(script ${scratch}/${stem}.js)
-  set(${var} "[\"${script}\", \"${code}\"]" PARENT_SCOPE)
+  set(${var}script ${script} PARENT_SCOPE)
+  set(${var}code ${code} PARENT_SCOPE)
 endfunction()
 unbundled(program ${PROGRAM})
 unbundled(tool ${TOOL})
@@ -90,15 +92,32 @@ string(SUBSTRING ${hash} 0 16 hash)
 set(face wqy-microhei.${hash})
 file(RENAME ${scratch}/face ${SITE}/${face})
 
-set(table "{\"version\": \"${VERSION}\", \"program\": ${program}, \"reader\": [\"${readerscript}\", \"${readercode}\"], \"tool\": ${tool}, \"template\": \"${template}\", \"licence\": \"${licence}\", \"face\": \"${face}/\"}")
+# Each file's size, for the bar a page shows of what has come.
+set(sizes "")
+foreach(file ${programscript} ${programcode} ${readerscript} ${readercode} ${toolscript} ${toolcode} ${template}
+             ${licence} ${face}/face.z ${face}/core.z)
+  file(SIZE ${SITE}/${file} size)
+  string(APPEND sizes ", \"${file}\": ${size}")
+endforeach()
+string(SUBSTRING "${sizes}" 2 -1 sizes)
 
+set(table "{\"version\": \"${VERSION}\", \"program\": [\"${programscript}\", \"${programcode}\"], \"reader\": [\"${readerscript}\", \"${readercode}\"], \"tool\": [\"${toolscript}\", \"${toolcode}\"], \"template\": \"${template}\", \"licence\": \"${licence}\", \"face\": \"${face}/\", \"sizes\": {${sizes}}}")
+
+# The pages and the worker check every file as they take it (whole.js),
+# and the pages say what they wait for as they fetch (loading.js): each is
+# written in ahead of their own scripts.
+get_filename_component(web ${LOADER} DIRECTORY)
+file(READ ${web}/whole.js checking)
+file(READ ${web}/loading.js loading)
 file(READ ${LOADER} script)
 string(REPLACE @SITE@ "${table}" script "${script}")
-file(WRITE ${scratch}/letter.js "${script}")
+file(WRITE ${scratch}/letter.js "${checking}${loading}${script}")
 file(WRITE ${scratch}/site.json "${table}")
 file(WRITE ${scratch}/licence.txt "The font's licence stands beside this page, in ${licence}.\n")
 run(linkpage ${TEMPLATE} ${scratch}/letter.js ${scratch}/licence.txt ${VERSION} ${SITE}/letter.html)
-run(writer ${WRITERTEMPLATE} ${WRITERSCRIPT} - ${WRITERLICENCE} ${VERSION} ${SITE}/index.html ${EXAMPLE}
+file(READ ${WRITERSCRIPT} script)
+file(WRITE ${scratch}/writer.js "${checking}${loading}${script}")
+run(writer ${WRITERTEMPLATE} ${scratch}/writer.js - ${WRITERLICENCE} ${VERSION} ${SITE}/index.html ${EXAMPLE}
     ${scratch}/site.json)
 # The worker names the version it keeps by the table and the two pages.
 file(SHA256 ${SITE}/letter.html letterhash)
@@ -108,5 +127,5 @@ string(SUBSTRING ${kept} 0 16 kept)
 file(READ ${WORKER} script)
 string(REPLACE @SITE@ "${table}" script "${script}")
 string(REPLACE @KEPT@ "${kept}" script "${script}")
-file(WRITE ${SITE}/sw.js "${script}")
+file(WRITE ${SITE}/sw.js "${checking}${script}")
 file(REMOVE_RECURSE ${scratch})

@@ -143,6 +143,7 @@ add_custom_command(OUTPUT ${site}/index.html ${site}/letter.html ${site}/sw.js
     -DCHARACTERS=${characters} -DLICENCE=${licence} -DWRITERLICENCE=${sitelicence}
     -DEXAMPLE=${PROJECT_SOURCE_DIR}/letters/yanmo.txt -P ${PROJECT_SOURCE_DIR}/cmake/site.cmake
   DEPENDS yanmo lettertool linkreader ${writerfont} ${template} ${loader} ${worker} ${writertemplate}
+    ${PROJECT_SOURCE_DIR}/packaging/web/whole.js ${PROJECT_SOURCE_DIR}/packaging/web/loading.js
     ${writerscript} ${characters} ${licence} ${sitelicence} ${PROJECT_SOURCE_DIR}/letters/yanmo.txt
     ${PROJECT_SOURCE_DIR}/cmake/site.cmake
   VERBATIM)

@@ -19,70 +19,23 @@
   // page is the other letter's once loaded again.
   addEventListener("hashchange", () => location.reload());
 
-  // A file of the site, as bytes or text, asked for again until it comes:
-  // at once when the browser says the network is back, else every few
-  // seconds; meanwhile the page says that it waits for it.
-  let missing = 0;
-  const notice = document.createElement("div");
-  notice.id = "waiting";
-  notice.setAttribute("role", "status");
-  for (const [lang, text] of [["zh-CN", "这封信要的文件有一部分没能取到：它需要联网一次。网络回来后，它会自己再取。"],
-                              ["en", "Some of the files this letter needs could not be had: it needs the network " +
-                                     "once. Once the network is back, it fetches them by itself."]]) {
-    const p = document.createElement("p");
-    p.lang = lang;
-    p.textContent = text;
-    notice.append(p);
-  }
-  const waiting = n => {
-    missing += n;
-    if (missing && !notice.isConnected && !Module.failed) {
-      document.getElementById("stage").hidden = true;
-      document.body.append(notice);
-    } else if (!missing && notice.isConnected) {
-      notice.remove();
-      if (!Module.failed)
-        document.getElementById("stage").hidden = false;
-    }
-  };
-  const again = () => new Promise(done => {
-    const timer = setTimeout(done, 5000);
-    addEventListener("online", () => { clearTimeout(timer); done(); }, { once: true });
-  });
-  const fetched = (url, as, said = false) => fetch(url).then(r => {
-    if (!r.ok)
-      throw new Error(url + ": " + r.status);
-    return as(r);
-  }).then(data => {
-    if (said)
-      waiting(-1);
-    return data;
-  }, () => {
-    if (!said)
-      waiting(1);
-    return again().then(() => fetched(url, as, true));
-  });
-  const bytes = r => r.arrayBuffer().then(b => new Uint8Array(b));
-  const text = r => r.text();
-  const run = src => new Promise((done, fail) => {
-    const s = document.createElement("script");
-    s.src = URL.createObjectURL(new Blob([src], { type: "text/javascript" }));
-    s.onload = done;
-    s.onerror = () => fail(new Error(src.slice(0, 40)));
-    document.body.append(s);
-  });
+  // The site's files as loading.js takes them, whole: the notice of what
+  // the page waits for stands in the canvas's place.
+  loading.before = loading.hides = document.getElementById("stage");
+  const sized = file => SITE.sizes[file] || 0;
   const withcode = compiled => (imports, receive) => {
-    compiled.then(m => WebAssembly.instantiate(m, imports)).then(receive);
+    compiled.then(m => WebAssembly.instantiate(m, imports)).then(receive, failed);
     return {};
   };
-  const named = [];                         /* the site's files this letter took, for the worker */
-  const site = (file, as) => {
-    named.push(file);
-    return fetched(file, as);
+  const code = file => need(file, sized(file), bytes => WebAssembly.compile(bytes));
+  // A script, run once after is done.
+  const script = (file, made, after) => need(file, sized(file), bytes => after.then(() => runscript(bytes, made)));
+  // What stops the page is said in the canvas's place, and nothing else.
+  const fail = (zh, en) => {
+    Module.fail(zh, en);
+    sayloading();
   };
-  // Code compiled as it comes where the host says it is code; else once here.
-  const code = file => site(file, r => r.headers.get("Content-Type") == "application/wasm"
-                                    ? WebAssembly.compileStreaming(r) : r.arrayBuffer().then(WebAssembly.compile));
+  const failed = e => fail("这个页面没能打开（" + e.message + "）", "this page could not open (" + e.message + ")");
 
   // The program waits, once started, for the letter's files.
   const writefiles = Module.preRun.pop();
@@ -99,19 +52,20 @@
   // trip always under another's bytes, and the pieces its letter takes are
   // asked for as soon as the reader has read the link, while the program,
   // the heaviest, comes.
-  const face = site(SITE.face + "face.z", bytes);
+  const piece = name => need(SITE.face + name, sized(SITE.face + name));
+  const face = piece("face.z");
   const said = { out: [], err: [] };
   const readercode = code(SITE.reader[1]);
-  const readerscript = site(SITE.reader[0], text);
-  const reader = readerscript.then(run).then(() =>
+  const readerran = script(SITE.reader[0], () => typeof linkreader == "function", Promise.resolve());
+  const reader = readerran.then(() =>
     linkreader({ print: l => said.out.push(l), printErr: l => said.err.push(l), instantiateWasm: withcode(readercode) }));
-  const programscript = readerscript.then(() => site(SITE.program[0], text));
   const pieces = {};
-  readercode.then(() => {
+  const programready = readercode.then(() => {
     Module.instantiateWasm = withcode(code(SITE.program[1]));
-    programscript.then(run);
-    pieces["core.z"] = site(SITE.face + "core.z", bytes);
+    pieces["core.z"] = piece("core.z");
   });
+  const programran = readerran.then(() =>
+    script(SITE.program[0], () => typeof removeRunDependency == "function", programready));
   const say = (r, args) => {
     said.out = [];
     said.err = [];
@@ -124,7 +78,7 @@
     } catch (e) {
     }
     if (say(r, ["letter", link, "/made"]) != 0)
-      return Module.fail(said.err[0] || "这个链接读不出来", said.err[1] || "this link cannot be read");
+      return fail(said.err[0] || "这个链接读不出来", said.err[1] || "this link cannot be read");
     const title = said.out[0];
     document.title = title;
     Module.canvas.setAttribute("aria-label", title + "：信和回信的画面");
@@ -133,7 +87,7 @@
       if (say(r, ["pieces", "/face.z"]) != 0)
         throw new Error(said.err[0]);
       const names = said.out.slice();
-      return Promise.all(names.map(n => pieces[n] || (pieces[n] = site(SITE.face + n, bytes)))).then(all => {
+      return Promise.all(names.map(n => pieces[n] || (pieces[n] = piece(n)))).then(all => {
         all.forEach((p, k) => r.FS.writeFile("/" + names[k], p));
         if (say(r, ["join", "/face.z", "/font", ...names.map(n => "/" + n)]) != 0)
           throw new Error(said.err[0]);
@@ -143,17 +97,18 @@
           .map(f => "assets/" + f + " " + btoa(Array.from(r.FS.readFile("/made/assets/" + f),
                                                         b => String.fromCharCode(b)).join("")));
         const font = r.FS.readFile("/font");
-        return starting.then(() => {
+        return Promise.all([starting, programran]).then(() => {
           document.getElementById("files").textContent = files.join("\n");
           writefiles();
           FS.writeFile("wqy-microhei.ttf", font);
           removeRunDependency("letter");
+          loaded();
           heard();
           keep();
         });
       });
     });
-  }).catch(e => Module.fail("这个页面没能打开（" + e.message + "）", "this page could not open (" + e.message + ")"));
+  }).catch(failed);
 
   // A screen reader says nothing of a page whose address has a # when it
   // loads, and this one's letter comes after: its heading takes the focus,
@@ -169,11 +124,13 @@
 
   // The site's worker keeps this page and the files its letter took, for
   // when the host is out of reach: the next time, they come from the phone.
+  // Each worker of the site is told, the one installing or waiting too:
+  // a new version keeps its own page.
   function keep() {
     if (!("serviceWorker" in navigator))
       return;
-    navigator.serviceWorker.register("sw.js").then(() => navigator.serviceWorker.ready)
-      .then(w => w.active.postMessage({ keep: [location.href, ...named.map(f => new URL(f, location.href).href)] }))
+    tokeep().then(() => navigator.serviceWorker.register("sw.js"))
+      .then(r => [r.installing, r.waiting, r.active].forEach(w => w && w.postMessage({ keep: [location.href] })))
       .catch(() => {});   /* kept or not, the letter plays */
   }
 })();

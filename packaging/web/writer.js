@@ -618,18 +618,8 @@ function bytesof(base64) {
 const FILES = new Map($("files").textContent.trim().split("\n").map(line => line.split(" ")));
 const SITE = FILES.has("site.json") ? JSON.parse(new TextDecoder().decode(bytesof(FILES.get("site.json")))) : null;
 
-// A file of the site, beside the page: the host's answer, or its bytes.
-function asked(url) {
-  return fetch(url).then(r => {
-    if (!r.ok)
-      throw new Error(url + ": " + r.status);
-    return r;
-  });
-}
-
-function fetched(url) {
-  return asked(url).then(r => r.arrayBuffer()).then(b => new Uint8Array(b));
-}
+// A file of the site, beside the page, whole (loading.js), with its size.
+const sitefile = (file, use) => need(file, SITE.sizes[file] || 0, use);
 
 // The program every letter's page runs, whole, as the build made it: the
 // site serves its code beside its script, and its pages carry it inside.
@@ -652,10 +642,7 @@ function unjoined(text) {
 // Those fetched (each once, whichever text asks for it), and the font
 // joined again of every piece here.
 function fetchpieces(names) {
-  return Promise.all(names.map(name => pieces[name] || (pieces[name] = fetched(SITE.face + name).catch(e => {
-    delete pieces[name];
-    throw e;
-  })))).then(got => {
+  return Promise.all(names.map(name => pieces[name] || (pieces[name] = sitefile(SITE.face + name)))).then(got => {
     got.forEach((b, k) => {
       FS.writeFile("/pieces/" + names[k], b);
       joined.add(names[k]);
@@ -689,6 +676,8 @@ function start() {
 }
 
 function opened() {
+  if (SITE)
+    loaded();
   try {
     if (!SITE && tool(["unpack", PACKED, FONT]).status != 0)
       return failed("这个页面里的字体坏了：请重新下载它。 The font in this page is damaged: download the page again.");
@@ -800,10 +789,8 @@ function makelink() {
 function keepfiles() {
   if (!("serviceWorker" in navigator))
     return;
-  const used = [...SITE.tool, ...SITE.program, SITE.template, SITE.licence, SITE.face + "face.z",
-                ...Object.keys(pieces).map(name => SITE.face + name)];
-  navigator.serviceWorker.register("sw.js").then(() => navigator.serviceWorker.ready)
-    .then(w => w.active.postMessage({ keep: [location.href, ...used.map(f => new URL(f, location.href).href)] }))
+  tokeep().then(() => navigator.serviceWorker.register("sw.js"))
+    .then(r => [r.installing, r.waiting, r.active].forEach(w => w && w.postMessage({ keep: [location.href] })))
     .catch(() => {});
 }
 
@@ -903,23 +890,21 @@ if (typeof WebAssembly != "object")
          "and this page needs it; the draft stands in the text below.");
 // On the site, lettertool comes from beside the page: its code compiled as it comes.
 else if (SITE) {
-  const code = asked(SITE.tool[1]).then(r => r.headers.get("Content-Type") == "application/wasm"
-                                             ? WebAssembly.compileStreaming(r) : r.arrayBuffer().then(WebAssembly.compile));
+  // The page says what it waits for before its form, while its tool comes.
+  loading.what = ["这个页面", "this page"];
+  loading.before = $("desk");
+  const code = sitefile(SITE.tool[1], bytes => WebAssembly.compile(bytes));
   Module.instantiateWasm = (imports, receive) => {
     code.then(m => WebAssembly.instantiate(m, imports)).then(receive, unloaded);
     return {};
   };
-  fetched(SITE.tool[0]).then(script => {
-    const s = document.createElement("script");
-    s.src = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
-    document.body.append(s);
-  }, unloaded);
+  sitefile(SITE.tool[0], bytes => runscript(bytes, () => typeof Module.callMain == "function")).catch(unloaded);
   // What a letter's page is made of, and the commonest characters, asked
   // for beside the tool; the program once the tool's code is here, so that
   // the tool, which reads the letter, comes first; its code compiled here
   // once, for the preview's page to run.
-  var sitefiles = Promise.all([fetched(SITE.template), fetched(SITE.licence), fetched(SITE.face + "face.z")]);
-  pieces = { "core.z": fetched(SITE.face + "core.z") };
-  var programbytes = code.then(() => Promise.all(SITE.program.map(fetched)));
+  var sitefiles = Promise.all([sitefile(SITE.template), sitefile(SITE.licence), sitefile(SITE.face + "face.z")]);
+  pieces = { "core.z": sitefile(SITE.face + "core.z") };
+  var programbytes = code.then(() => Promise.all(SITE.program.map(f => sitefile(f))));
   window.programcode = programbytes.then(([, code]) => WebAssembly.compile(code));
 }

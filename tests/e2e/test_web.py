@@ -5,7 +5,7 @@ headless Chromium and in Firefox, and served from a static web server. In
 each: its pixels against the Linux program's at the top and after twelve
 wheel steps (the same face; within one level of a channel), the wheel's
 bounds, no frames while nothing trembles, the puzzle played against a
-replaced Date, a reload sealing everything again, and a page that never
+replaced Date, a reload keeping it as it was and a new tab sealed, and a page that never
 scrolls, stores nothing but its state in the tab and asks for nothing but
 itself. In Chromium also a phone's tap and swipe, upright (where it says to
 turn the phone) and sideways, the minutes slept through (the page frozen,
@@ -252,11 +252,16 @@ def scenario(browser, name, url):
     if OUT and unsealed and name == "chromium, file://":
         time.sleep(0.2)
         page.screenshot(os.path.join(OUT, "web-unsealed.png"))
-    # The reload begins at 11:11 again: line 0 wakes, and nothing is open.
+    # The reload's clock begins at 11:11 again, a clock set back: the tab
+    # keeps the page as it was, and plays nothing. A new tab has none of it.
     page.reload()
-    again = shows(page, 470, 60, "FFFFFF")
-    check(again and difference(again, linuxtop, outside=(48, 58, 472, 122)) <= 1,
-          say("a reload seals every line again"))
+    got = showscolumns(page, ["badge", "-", "-", "-", "-", "badge"])
+    check(got == ["badge", "-", "-", "-", "-", "badge"],
+          say("a reload keeps the lines as they were: 0 and 5 unsealed (%s)" % " ".join(got)))
+    page.close()
+    page = visit(browser, url, start="2026-12-18T18:15:00Z")
+    got = showscolumns(page, ["-"] * 6)
+    check(got == ["-"] * 6, say("a new tab seals every line (%s)" % " ".join(got)))
     page.close()
 
     asked = [u for u in browser.requests() if not u.startswith("data:")]
@@ -372,8 +377,9 @@ DISCARDED = "Object.defineProperty(document, 'wasDiscarded', { get: () => true }
 
 
 def discarded(browser):
-    """A tab the browser discards comes back as it was, and catches up; a
-    reload, a new tab and a page that was not discarded start sealed."""
+    """A tab the browser discards comes back as it was, and catches up; so
+    does a plain reload; a new tab and a state that is not whole start
+    sealed."""
     page = opened0(browser)
     if not check(page, "line 0 opened at 11:11, before the tab is discarded"):
         return
@@ -395,14 +401,14 @@ def discarded(browser):
     check(kept and state and state != kept, "the tab's state was written again when they were: %s" % state)
     page.close()
 
-    # Not discarded: a reload, a new tab, or a kept state that is not whole.
+    # Not told it was discarded: a reload takes up what the tab kept all the
+    # same; a new tab, or a kept state that is not whole, starts sealed.
     page = opened0(browser)
     page.reload()
-    got = showscolumns(page, ["-"] * 6)
+    got = showscolumns(page, ["hint"] + ["-"] * 5)
     state = page.evaluate("sessionStorage.getItem('yanmo')")
-    check(got == ["-"] * 6 and state and state.split()[4] == "1",
-          "a reload seals every line, and forgets what the tab kept: it keeps line 0 awake at 11:11 again, "
-          "not opened (%s; %s)" % (" ".join(got), state))
+    check(got == ["hint"] + ["-"] * 5 and state and state.split()[4] == "2",
+          "a plain reload keeps line 0 opened, as the tab kept it (%s; %s)" % (" ".join(got), state))
     page.close()
     page = opened0(browser)
     other = visit(browser, FILEURL, start="2026-12-18T11:30:00Z", before=DISCARDED)
