@@ -35,7 +35,7 @@
     Module.fail(zh, en);
     sayloading();
   };
-  const failed = e => fail("这个页面没能打开（" + e.message + "）", "this page could not open (" + e.message + ")");
+  const failed = e => trapped(e) || fail("这个页面没能打开（" + e.message + "）", "this page could not open (" + e.message + ")");
 
   // The program waits, once started, for the letter's files.
   const writefiles = Module.preRun.pop();

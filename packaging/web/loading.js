@@ -153,7 +153,8 @@ function sayloading() {
     loading.notice = document.createElement("div");
     loading.notice.id = "waiting";
     loading.notice.innerHTML = '<div role="status"><p lang="zh-CN"></p><p lang="en"></p></div>' +
-                               '<div class="come"><progress aria-label="已经到了 · come so far"></progress> <span></span></div>';
+                               '<div style="margin: 0 1em; font: 16px sans-serif"><progress style="width: 12em" ' +
+                               'aria-label="已经到了 · come so far"></progress> <span></span></div>';
   }
   const [zh, en] = WAITWORDS[kind].map((w, k) => w.replace("{what}", loading.what[k])
     .replace("{What}", loading.what[1][0].toUpperCase() + loading.what[1].slice(1)).replace("{status}", fault && fault[1]));

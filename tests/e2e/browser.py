@@ -273,8 +273,12 @@ class Page:
 
 class Server:
     """Serves a folder on 127.0.0.1; fault(path) may change what a request
-    gets: None to serve it, a status number, or the bytes to send (a test may
-    set another as it goes); headers(path) gives headers of its own to each
+    gets, as hosts that misbehave do: None to serve it, a status number, the
+    bytes to send (with a Content-Length to match), or a dict of what to
+    change: "body" (the bytes), "type" (its Content-Type, as a login page's
+    text/html), "cut" (the bytes sent of it before the connection is closed,
+    its Content-Length the whole's), "rate" (bytes a second). A test may set
+    another fault as it goes; headers(path) gives headers of its own to each
     answer (a host's caching, say)."""
 
     TYPES = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
@@ -295,15 +299,25 @@ class Server:
                 if isinstance(changed, int):
                     self.send_error(changed)
                     return
-                data = changed if changed is not None else open(file, "rb").read()
+                how = changed if isinstance(changed, dict) else {"body": changed} if changed is not None else {}
+                data = how["body"] if how.get("body") is not None else open(file, "rb").read()
                 server.served.append((path, len(data)))
                 self.send_response(200)
-                self.send_header("Content-Type", self.TYPES.get(os.path.splitext(path)[1], "application/octet-stream"))
+                self.send_header("Content-Type", how.get("type") or
+                                 self.TYPES.get(os.path.splitext(path)[1], "application/octet-stream"))
                 self.send_header("Content-Length", str(len(data)))
                 for name, value in headers(path).items():
                     self.send_header(name, value)
                 self.end_headers()
-                self.wfile.write(data)
+                sent = data[:how["cut"]] if "cut" in how else data
+                step = max(1, how["rate"] // 10) if "rate" in how else len(sent) or 1
+                for at in range(0, len(sent), step):
+                    self.wfile.write(sent[at:at + step])
+                    if "rate" in how:
+                        self.wfile.flush()
+                        time.sleep(0.1)
+                if "cut" in how:
+                    self.close_connection = True
 
             TYPES = Server.TYPES
 
@@ -377,8 +391,11 @@ http {
         raise RuntimeError("nginx did not start: " + open(os.path.join(self.dir, "error.log")).read())
 
     def stop(self):
-        with open(os.path.join(self.dir, "nginx.pid")) as f:
-            pid = int(f.read())
+        try:
+            with open(os.path.join(self.dir, "nginx.pid")) as f:
+                pid = int(f.read())
+        except FileNotFoundError:   # stopped already
+            return
         os.kill(pid, signal.SIGTERM)
         for _ in range(100):
             try:

@@ -207,11 +207,47 @@ liyue = readletter(LIYUE)
 liyuelink = linkof(LIYUE)
 with open(os.path.join(SOURCE, "tests", "e2e", "links-1.0.0.txt"), encoding="utf-8") as f:
     OLD = [line.rstrip("\n").split("\t") for line in f if not line.startswith("#")]
+# What the page says in place of the canvas, each time it changes: [lang,
+# text, lang, text] of its paragraphs, in the order said.
+SAYS = """new MutationObserver(() => {
+  const m = document.getElementById('message') || document.getElementById('waiting');
+  const said = m ? [...m.querySelectorAll('p')].flatMap(p => [p.lang, p.textContent]) : [];
+  if (said.length && JSON.stringify(said) != JSON.stringify(window.__said[window.__said.length - 1]))
+    window.__said.push(said);
+}).observe(document, { childList: true, subtree: true, characterData: true });
+window.__said = [];"""
+
+# A file cut short (its Content-Length to match: a host in the middle of
+# an upload), a login page in its place (an airport's Wi-Fi), the
+# connection cut half-way, a host's errors, a host that sends a few KB a
+# second; and the words said meanwhile, Chinese and English (None: the
+# letter comes with nothing to say, or too soon to).
+PIECE = TABLE["face"] + "u4eca.z"
+cutshort = lambda path: open(path, "rb").read()[:os.path.getsize(path) // 2]
+# A connection cut short is the network's to Chromium and a file cut short
+# to Firefox, which takes what came.
+DAMAGED, NETWORK = ("坏了", "damaged"), ("联网", "network")
+#  what                                          file                 fault                      words
+MISBEHAVING = [
+    ("sends the program's code cut short",       TABLE["program"][1], cutshort,                  [DAMAGED]),
+    ("sends the program's script cut short",     TABLE["program"][0], cutshort,                  [DAMAGED]),
+    ("sends a piece of the face cut short",      PIECE,               cutshort,                  [DAMAGED]),
+    ("sends a Wi-Fi's login page for the reader's code", TABLE["reader"][1],
+     lambda path: {"body": b"<!doctype html><title>Log in</title><form>Free Wi-Fi</form>", "type": "text/html"},
+                                                                                                 [("要先登录", "log in")]),
+    ("cuts the connection half-way through the program's code", TABLE["program"][1],
+     lambda path: {"cut": os.path.getsize(path) // 2},                                           [NETWORK, DAMAGED]),
+    ("answers 404 for a piece",                  PIECE,               lambda path: 404,          [("404", "404")]),
+    ("answers 500 for a piece",                  PIECE,               lambda path: 500,          [("500", "500")]),
+    ("sends the reader's code at 20 KB a second", TABLE["reader"][1], lambda path: {"rate": 20000},
+                                                                                                 [("正在路上", "on its way")]),
+]
 SHARE = """navigator.share = d => { window.__shared = d;
   return Promise.reject(new DOMException("the person closed the sheet", "AbortError")); };"""
 
 nginx = chromium.Nginx(SITE)
-python = chromium.Server(SITE)
+python = chromium.Server(SITE, headers=lambda path: {"Cache-Control": "no-cache" if re.search(
+    r"/(index\.html|letter\.html|sw\.js)?$", path) else "public, max-age=31536000, immutable"})
 try:
     for name, Browser in BROWSERS:
         folder = os.path.join(scratch, name)
@@ -387,12 +423,18 @@ try:
             page.evaluate("(e => { e.focus(); e.select(); })(document.getElementById('f0'))")
             page.type("早")
             early = page.evaluate("read === null && document.getElementById('f0').value")
+            coming = page.waitfor("(w => w && [...w.querySelectorAll('p')].map(p => p.textContent))"
+                                  "(document.getElementById('waiting'))", 2.5)
             ready = page.waitfor("read && preview.ready && !due", 30)
             time.sleep(0.5)
             check(early == "早" and ready and page.evaluate("document.getElementById('f0').value") == "早" and
                   page.evaluate("read.values[0]") == "早" and "title    早" in page.evaluate("shown"),
                   "%s: on a host of plain files, the writing page takes typing before its tool is there (%r), and "
                   "the title typed stays in the form and the letter when it comes" % (name, early))
+            check(coming and "这个页面正在路上" in coming[0] and "This page is on its way" in coming[1] and
+                  not page.evaluate("!!document.getElementById('waiting')"),
+                  "%s: while its tool comes, it says so, with a bar of what has come, and says no more once it is "
+                  "here: %s" % (name, coming))
         finally:
             browser.close()
             slow["tool"] = False
@@ -403,27 +445,51 @@ try:
         finally:
             browser.close()
 
-        # The network cut half-way: the pieces of the face do not come. The
-        # page says so where the letter would be, and draws nothing; once
-        # they come, the letter plays whole.
-        cut = {"on": True}
-        python.fault = lambda path: 503 if cut["on"] and re.search(r"/[ub][0-9a-f]+\.z$", path) else None
-        browser, page = played(Browser, python.origin + "/letter.html#" + fragment, "04:00")
-        try:
-            words = said(page, 10)
-            hidden = page.evaluate("document.getElementById('stage').hidden")
-            check(words and words[0][0] == "zh-CN" and "联网" in words[0][1] and words[1][0] == "en" and
-                  "network" in words[1][1] and hidden,
-                  "%s: a piece the host cannot give is said, in Chinese and then in English, and no canvas is shown: "
-                  "%s" % (name, words))
-            cut["on"] = False
-            whole = shows(page, 50, 60, "F4F4F4", 15)
-            check(whole and largest(whole, pages[1]) == 0 and not page.evaluate("!!document.getElementById('waiting')"),
-                  "%s: once the host gives it, it is fetched again, and the letter plays whole, pixel for pixel its "
-                  "own page" % name)
-        finally:
-            browser.close()
-            python.fault = lambda path: None
+        # Hosts that misbehave as real ones do, each once, on the first
+        # request for one file: the letter plays by itself on the first
+        # visit, the words meanwhile the right ones, and again on a second
+        # visit with the phone's caches (the HTTP cache and the worker's)
+        # left as they were, with nothing said. The host says named files
+        # are immutable and the pages are not, as the README advises.
+        for what, file, fault, words in MISBEHAVING:
+            once = {"left": 1}
+
+            def misbehaving(path, file=file, fault=fault, once=once):
+                if not path.endswith("/" + file) or not once["left"]:
+                    return None
+                once["left"] = 0
+                return fault(os.path.join(SITE, file))
+            python.fault = misbehaving
+            browser = Browser()
+            try:
+                page = browser.page(before="(() => {\n" + SETDATE % iso("04:00") + "})();" + SAYS)
+                begun = time.time()
+                page.goto(python.origin + "/letter.html#" + fragment)
+                right = "(s => %s)" % " || ".join("s[0] == 'zh-CN' && s[1].includes(%r) && s[2] == 'en' && "
+                                                    "s[3].includes(%r)" % w for w in words)
+                found = page.waitfor("window.__said.find(%s)" % right, 3.2) if words else None
+                took = time.time() - begun
+                bar = page.evaluate("(b => b && [b.value, b.max])(document.querySelector('#waiting progress'))")
+                shot = Image.png(page.shot()) if found else None
+                drawn = shows(page, 50, 60, "F4F4F4", 20)
+                said_ = page.evaluate("window.__said")
+                wrong = [w for w in said_ if "正在路上" not in w[1] and not page.evaluate("%s(%s)" % (right, json.dumps(w)))]
+                check(not once["left"] and (found or not words) and not wrong and drawn and
+                      largest(drawn, pages[1]) == 0 and not page.evaluate("!!document.getElementById('waiting')"),
+                      "%s: a host that %s once: %s, and the letter plays by itself, pixel for pixel its own page: %s"
+                      % (name, what, "said within %.1f s, its bar at %s" % (took, bar) if found else "nothing said",
+                         said_))
+                if shot:
+                    shot.save(os.path.join(scratch, "%s-%s.png" % (name, file.replace("/", "-"))))
+                again_ = browser.page(before="(() => {\n" + SETDATE % iso("04:00") + "})();" + SAYS)
+                again_.goto(python.origin + "/letter.html#" + fragment)
+                check(shows(again_, 50, 60, "F4F4F4", 10) and
+                      not [w for w in again_.evaluate("window.__said") if "正在路上" not in w[1]],
+                      "%s: and the next visit, the phone's caches as they were, plays with no fault said: %s"
+                      % (name, again_.evaluate("window.__said")))
+            finally:
+                browser.close()
+                python.fault = lambda path: None
 
     # A site in a folder of its host, as a project's site is served: its
     # links are made there, and play.
@@ -520,18 +586,29 @@ for name, Browser in BROWSERS:
         browser.close()
         host.close()
 
-# A new version of the site (its pages and worker changed, as a new
-# release's are): while a letter of the old one is open, it plays on;
-# once none is, the new one's pages are kept and what its table does not
-# name is dropped.
+# A new version of the site, as a new release makes one: its program's
+# script changed (and so named anew), its pages and worker too. While a
+# letter of the old one is open, it plays on; once none is, the new one's
+# pages are kept and what its table does not name is dropped; and with
+# every tab closed, the host out of reach and the HTTP cache gone, a link
+# that had played plays from what the new version kept as it installed.
 v2 = os.path.join(scratch, "v2")
 shutil.copytree(SITE, v2)
+oldscript = TABLE["program"][0]
+with open(os.path.join(v2, oldscript), "rb") as f:
+    script2 = f.read() + b"\n"
+newscript = "yanmo.%s.js" % hashlib.sha256(script2).hexdigest()[:16]
+os.remove(os.path.join(v2, oldscript))
+with open(os.path.join(v2, newscript), "wb") as f:
+    f.write(script2)
 for page_ in ("letter.html", "sw.js"):
     path = os.path.join(v2, page_)
     with open(path, encoding="utf-8") as f:
         text = f.read()
     with open(path, "w", encoding="utf-8") as f:
-        f.write(text.replace('"version": "', '"version": "9.').replace('PAGES = "yanmo-pages-', 'PAGES = "yanmo-pages-v2'))
+        f.write(text.replace('"version": "', '"version": "9.').replace('PAGES = "yanmo-pages-', 'PAGES = "yanmo-pages-v2')
+                .replace('"%s": %d' % (oldscript, len(script2) - 1), '"%s": %d' % (newscript, len(script2)))
+                .replace(oldscript, newscript))
 host = chromium.Nginx(SITE)
 browser = chromium.Browser()
 try:
@@ -562,12 +639,24 @@ try:
     page.close()
     last = browser.page()
     last.goto(host.origin + "/letter.html#" + fragment)
-    now = wait(lambda: (lambda k: k if any(n.startswith("yanmo-pages-v2") for n in k) else None)(kept(last)), 15)
-    check(now and not (before - {"yanmo-files"}) & set(now) and
-          not any(u.endswith("yanmo.0000000000000000.js") for u in now.get("yanmo-files", [])) and
-          any(u.endswith(TABLE["program"][1]) for u in now.get("yanmo-files", [])),
-          "once no page of the old one is open, the new version keeps its own pages, drops the old one's and what "
-          "its table does not name, and keeps the files it shares: %s" % sorted(now or []))
+    # Read once the new version has dropped the old one's, not as soon as
+    # its own pages are kept (which it does as it installs).
+    now = wait(lambda: (lambda k: k if any(n.startswith("yanmo-pages-v2") for n in k) and
+                        not (before - {"yanmo-files"}) & set(k) else None)(kept(last)), 15)
+    files = (now or {}).get("yanmo-files", [])
+    check(now and not any(u.endswith("yanmo.0000000000000000.js") for u in files) and
+          any(u.endswith(TABLE["program"][1]) for u in files) and any(u.endswith(newscript) for u in files),
+          "once no page of the old one is open, the new version keeps its own pages and program, drops the old "
+          "one's and what its table does not name, and keeps the files it shares: %s" % sorted(now or []))
+    last.close()
+    host.stop()
+    clearcache("Chromium", browser, browser.page())
+    offline = browser.page(before="(() => {\n" + SETDATE % iso("04:00") + "})();")
+    offline.goto(host.origin + "/letter.html#" + fragment)
+    check(plays(offline, letter["title"], letter["parts"][0]["lines"][0]["text"], 15) and
+          offline.evaluate("performance.getEntriesByType('resource').some(e => e.name.endsWith(%r))" % newscript),
+          "and with every tab closed, the host out of reach and the HTTP cache gone, the link plays, the new "
+          "version's, from what it kept as it installed")
 finally:
     browser.close()
     host.close()

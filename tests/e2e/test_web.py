@@ -10,8 +10,8 @@ scrolls, stores nothing but its state in the tab and asks for nothing but
 itself. In Chromium also a phone's tap and swipe, upright (where it says to
 turn the phone) and sideways, the minutes slept through (the page frozen,
 hidden or in view while its clocks move on), a tab discarded and loaded
-again, and what the page says where it cannot run: no WebAssembly, no
-scripts, a program that cannot start. Upright (a viewport taller than it
+again, a trap in the program's code, and what the page says where it
+cannot run: no WebAssembly, no scripts, a program that cannot start. Upright (a viewport taller than it
 is wide), the page is a column as wide as the screen: phones of three
 sizes tapped and swiped, turned sideways and back with their state kept,
 a desktop window of that shape with the mouse, and Firefox's.
@@ -428,6 +428,29 @@ def discarded(browser):
     page.close()
 
 
+def trapped(browser):
+    """A trap in the program's code (a WebAssembly.RuntimeError, as WebKit's
+    optimizing tier now and then throws in sound code) ends the program: the
+    page starts again once in its tab, the lines as they were, and a second
+    trap within a minute is said."""
+    page = opened0(browser)
+    if not check(page, "line 0 opened at 11:11, before the trap"):
+        return
+    trap = "setTimeout(() => Promise.reject(new WebAssembly.RuntimeError('Out of bounds memory access')))"
+    loads = len(page.events("Page.loadEventFired"))
+    page.evaluate(trap)
+    page.waitloaded(loads)
+    got = showscolumns(page, ["hint"] + ["-"] * 5)
+    check(got == ["hint"] + ["-"] * 5 and page.evaluate("!!sessionStorage.getItem('yanmo-restarted')"),
+          "a trap starts the page again in its tab, line 0 opened as it was (%s)" % " ".join(got))
+    page.evaluate(trap)
+    text = message(page)
+    check(text and "这个浏览器运行这个程序时出了错（Out of bounds memory access）" in text and
+          "this browser failed while running the program (Out of bounds memory access)" in text,
+          "a second trap within the minute is said, in Chinese and then in English: %s" % text)
+    page.close()
+
+
 def cannotrun(browser):
     """What the page says in place of the canvas where it cannot run."""
     page = visit(browser, FILEURL, before="delete globalThis.WebAssembly;")
@@ -761,6 +784,7 @@ try:
     asleep(b)
     writes(b)
     discarded(b)
+    trapped(b)
     cannotrun(b)
 finally:
     b.close()

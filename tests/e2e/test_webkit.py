@@ -291,6 +291,7 @@ try:
         # ------------------------------------------------------------ the link opened fresh, again and again
         clock.set(day("10:00"))
         failed = []
+        restarted = 0
         begun = time.time()
         for k in range(LOADS):
             browser.fresh()
@@ -299,8 +300,12 @@ try:
             state = page.waitfor(STATE, 15)
             if state != ["plays", "雁·陌"] or not drawn(page, 5):
                 failed.append("%d: %s" % (k + 1, state and state[1]))
+            if page.evaluate("sessionStorage.getItem('yanmo-restarted')"):
+                restarted += 1
         check(not failed, "the link opened %d times, each in a new session, draws the letter every time (%.0f s): %d "
-              "did not: %s" % (LOADS, time.time() - begun, len(failed), "; ".join(failed) or "none"))
+              "did not: %s; %d started again once after the engine's trap" % (LOADS, time.time() - begun,
+                                                                            len(failed), "; ".join(failed) or "none",
+                                                                            restarted))
     finally:
         browser.close()
 
