@@ -201,7 +201,21 @@ with open(rare, "w", encoding="utf-8") as f:
             .replace(letter["parts"][0]["lines"][0]["text"], "龘靐齉爩，")
             .replace(letter["parts"][0]["lines"][1]["text"], "ÆΩЖ あア ㄅ")
             .replace(letter["parts"][1]["lines"][0]["text"], "가힣 鱻麤"))
-markedlink, rarelink = linkof(marked), linkof(rare)
+# And one of the commonest characters alone, whose font is the core piece
+# alone: twelve lines of the first characters of the list's core.
+with open(os.path.join(SOURCE, "packaging", "web", "characters.txt"), encoding="utf-8") as f:
+    CORE = "".join(line.rstrip("\n") for line in f if not line.startswith("#"))[:400]
+common = os.path.join(scratch, "common.txt")
+han = [c for c in CORE if 0x4E00 <= ord(c) <= 0x9FFF]
+with open(common, "w", encoding="utf-8") as f:
+    lines = iter("".join(han[9 * k:9 * k + 9]) for k in range(40))
+    f.write(re.sub(r"^(line|heading) +.*$", lambda m: m.group(1).ljust(9) + next(lines), text, flags=re.M)
+            .replace("name     birthday", "name     common").replace("title    生辰·信", "title    " + han[0])
+            .replace(letter["hint"], han[200] + "{h}" + han[201] + "{m}" + han[202])
+            .replace("badge    " + letter["badge"], "badge    " + han[203] + han[204]))
+markedlink, rarelink, commonlink = linkof(marked), linkof(rare), linkof(common)
+check(piecesof(common) == {"core.z"}, "a letter of the commonest characters takes the core piece alone: %s"
+      % sorted(piecesof(common)))
 LIYUE = os.path.join(SOURCE, "tests", "e2e", "liyue.txt")
 liyue = readletter(LIYUE)
 liyuelink = linkof(LIYUE)
@@ -309,6 +323,9 @@ try:
                       any(r == "heading" and n == letter["parts"][0]["heading"] and props.get("focused")
                           for r, n, props in tree),
                       "%s: its headings and lines stand in the accessibility tree, the focus on its heading" % name)
+                images = [n for r, n, _ in tree if r == "image"]
+                check(images == [letter["title"] + "：信和回信的画面"],
+                      "%s: the canvas is named by the letter's title, not the site's: %s" % (name, images))
             time.sleep(0.5)
             cx, cy, cw, ch = page.rect("canvas")
             page.click(cx + 60, cy + 80)
@@ -347,8 +364,10 @@ try:
 
         # Letters whose characters stand in pieces of every kind, each line
         # as SDL2_ttf draws it: nothing left out.
-        for what, url, read in (("the letter to 李玥", liyuelink, liyue), ("a letter of rare characters", rarelink,
-                                                                          readletter(rare))):
+        for what, url, read in (("the letter to 李玥", liyuelink, liyue),
+                                ("a letter of rare characters", rarelink, readletter(rare)),
+                                ("a letter of the commonest characters alone, its font the core piece alone",
+                                 commonlink, readletter(common))):
             browser, page = played(Browser, nginx.origin + "/letter.html#" + url, "04:00")
             try:
                 shows(page, 50, 60, "F4F4F4")
@@ -435,6 +454,22 @@ try:
                   not page.evaluate("!!document.getElementById('waiting')"),
                   "%s: while its tool comes, it says so, with a bar of what has come, and says no more once it is "
                   "here: %s" % (name, coming))
+            # A character typed whose piece the host refuses once: it is
+            # asked for again, and the letter takes it.
+            refused = {"left": 1}
+
+            def refuse(path):
+                if path.endswith("/b9f9.z") and refused["left"]:
+                    refused["left"] = 0
+                    return 503
+                return None
+            python.fault = refuse
+            page.evaluate("(e => { e.focus(); e.select(); })(document.getElementById('f29'))")
+            page.type("龘")
+            check(page.waitfor("read && !due && read.values[29] == '龘' && read.refusals.length == 0", 20) and
+                  not refused["left"],
+                  "%s: a character typed whose piece the host refused once (龘, b9f9.z) is asked for again, and the "
+                  "letter takes it" % name)
         finally:
             browser.close()
             slow["tool"] = False
@@ -536,12 +571,17 @@ def kept(page):
 
 
 for name, Browser in BROWSERS:
-    host = chromium.Nginx(SITE)
+    own = os.path.join(scratch, "own-" + name)     # a copy of the site, to change on the host
+    shutil.copytree(SITE, own)
+    host = chromium.Nginx(own)
     browser = Browser()
     try:
         page = browser.page(before="(() => {\n" + SETDATE % iso("07:07") + "})();")
         page.goto(host.origin + "/letter.html#" + fragment)
         shows(page, 50, 60, "F4F4F4")
+        writer = browser.page(width=1366, height=900)
+        writer.goto(host.origin + "/")
+        writer.waitfor("typeof read == 'object' && read && preview.ready", 30)
         files = wait(lambda: (lambda k: k.get("yanmo-files") if len(k.get("yanmo-files", [])) >= 6 else None)(
             kept(page)), 15) or []
         store = kept(page)
@@ -554,8 +594,27 @@ for name, Browser in BROWSERS:
         cx, cy, cw, ch = page.rect("canvas")
         page.click(cx + 60, cy + 80)
         check(shows(page, 470, 60, "FFE0E0", 5), "%s: line 0 opened at 07:07" % name)
+        # The page changed on the host: with the network there, a reload
+        # shows it as the host has it now, not as the worker kept it.
+        with open(os.path.join(own, "letter.html"), encoding="utf-8") as f:
+            html = f.read()
+        with open(os.path.join(own, "letter.html"), "w", encoding="utf-8") as f:
+            f.write(html.replace("<head>", '<head>\n<meta name="changed" content="on the host">', 1))
+        page.reload()
+        check(shows(page, 470, 60, "FFE0E0", 10) and page.evaluate("!!document.querySelector('meta[name=changed]')"),
+              "%s: letter.html changed on the host and reloaded with the network there: the page as the host has it "
+              "now, line 0 still opened" % name)
+        with open(os.path.join(own, "letter.html"), "w", encoding="utf-8") as f:
+            f.write(html)
+        page.reload()
+        shows(page, 470, 60, "FFE0E0", 10)
         host.stop()
         clearcache(name, browser, page)
+        writer.reload()
+        check(writer.waitfor("typeof read == 'object' && read && preview.ready && !document.getElementById('waiting')",
+                             30),
+              "%s: with the host out of reach and the HTTP cache gone, the writing page opened once opens again, "
+              "from what the worker kept" % name)
 
         # The tab dropped and loaded again by the phone, the host out of reach.
         if name == "Chromium":
