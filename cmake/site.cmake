@@ -91,6 +91,8 @@ string(SHA256 hash "${sums}")
 string(SUBSTRING ${hash} 0 16 hash)
 set(face wqy-microhei.${hash})
 file(RENAME ${scratch}/face ${SITE}/${face})
+run(facemap ${SITE}/${face}/face.z ${scratch}/facemap.json)
+file(READ ${scratch}/facemap.json facemap)
 
 # Each file's size, for the bar a page shows of what has come.
 set(sizes "")
@@ -107,15 +109,37 @@ set(table "{\"version\": \"${VERSION}\", \"program\": [\"${programscript}\", \"$
 # and the pages say what they wait for as they fetch (loading.js): each is
 # written in ahead of their own scripts.
 get_filename_component(web ${LOADER} DIRECTORY)
-file(READ ${web}/whole.js checking)
-file(READ ${web}/loading.js loading)
-file(READ ${LOADER} script)
+# Their lines of comment stay in the tree: a phone's network carries the
+# code alone (3 KB less of letter.html, packed).
+function(readcode var path)
+  file(READ ${path} code)
+  string(REGEX REPLACE "(^|\n)[ \t]*//[^\n]*" "" code "${code}")
+  set(${var} "${code}" PARENT_SCOPE)
+endfunction()
+readcode(checking ${web}/whole.js)
+readcode(loading ${web}/loading.js)
+readcode(script ${LOADER})
 string(REPLACE @SITE@ "${table}" script "${script}")
+string(REPLACE @FACEMAP@ "${facemap}" script "${script}")
 file(WRITE ${scratch}/letter.js "${checking}${loading}${script}")
 file(WRITE ${scratch}/site.json "${table}")
 file(WRITE ${scratch}/licence.txt "The font's licence stands beside this page, in ${licence}.\n")
 run(linkpage ${TEMPLATE} ${scratch}/letter.js ${scratch}/licence.txt ${VERSION} ${SITE}/letter.html)
-file(READ ${WRITERSCRIPT} script)
+# What the first frame needs, the longest first, asked for as soon as the
+# browser reads the page's head, while the rest of it comes (loading.js
+# takes these answers; a preload link would be fetched twice by WebKit):
+# the letter's own pieces, which its link names, the page asks for once it
+# has come.
+set(early "")
+foreach(file ${programcode} ${readercode} ${programscript} ${face}/core.z ${readerscript} ${face}/face.z)
+  string(APPEND early "\"${file}\", ")
+endforeach()
+file(READ ${SITE}/letter.html page)
+string(REPLACE "<title>" "<script>var early = {};
+for (const f of [${early}]) (early[new URL(f, location.href).href] = fetch(f)).catch(() => {});</script>
+<title>" page "${page}")
+file(WRITE ${SITE}/letter.html "${page}")
+readcode(script ${WRITERSCRIPT})
 file(WRITE ${scratch}/writer.js "${checking}${loading}${script}")
 run(writer ${WRITERTEMPLATE} ${scratch}/writer.js - ${WRITERLICENCE} ${VERSION} ${SITE}/index.html ${EXAMPLE}
     ${scratch}/site.json)
@@ -124,7 +148,7 @@ file(SHA256 ${SITE}/letter.html letterhash)
 file(SHA256 ${SITE}/index.html indexhash)
 string(SHA256 kept "${table} ${letterhash} ${indexhash}")
 string(SUBSTRING ${kept} 0 16 kept)
-file(READ ${WORKER} script)
+readcode(script ${WORKER})
 string(REPLACE @SITE@ "${table}" script "${script}")
 string(REPLACE @KEPT@ "${kept}" script "${script}")
 file(WRITE ${SITE}/sw.js "${checking}${script}")

@@ -111,6 +111,51 @@ TEST(Fontpieces, EveryCharacterOfTheFaceStandsInThePieceNamedForIt)
     EXPECT_EQ(charsof(font), std::set<char32_t>(all.begin(), all.end())) << why;
 }
 
+// The face's map as letter.html reads it, read back here: each list its
+// steps, five bits a digit, the low first, the last digit of a step from
+// the first alphabet. A page that names pieces by it names, for every
+// character of the face and for some it lacks, what facepieces names.
+static std::set<unsigned> mapped(const std::string &map, const std::string &key)
+{
+    static const std::string last = "0123456789abcdefghijklmnopqrstuv", more = "wxyzABCDEFGHIJKLMNOPQRSTUVWXYZ#$";
+    size_t from = map.find("\"" + key + "\": \""), to = map.find('"', from + key.size() + 5);
+    EXPECT_NE(from, std::string::npos) << key;
+    std::set<unsigned> list;
+    unsigned at = 0, step = 0, shift = 0;
+    for (char digit : map.substr(from + key.size() + 5, to - from - key.size() - 5)) {
+        bool end = last.find(digit) != std::string::npos;
+        size_t value = end ? last.find(digit) : more.find(digit);
+        EXPECT_NE(value, std::string::npos) << digit;
+        step += unsigned(value) << shift;
+        shift += 5;
+        if (end) {
+            list.insert(at += step);
+            step = shift = 0;
+        }
+    }
+    EXPECT_EQ(shift, 0u) << key << " ends in the middle of a step";
+    return list;
+}
+
+TEST(Fontpieces, TheFacesMapNamesThePiecesFacepiecesNames)
+{
+    const std::string &face = site().at("face.z");
+    std::string map = facemap(face);
+    std::set<unsigned> core = mapped(map, "core"), single = mapped(map, "single"), block = mapped(map, "block");
+    EXPECT_EQ(core.size(), size_t(sitenumber("ncore")));
+    EXPECT_EQ(single.size(), size_t(sitenumber("nsingle")));
+    std::u32string all = facechars(whole(), 0) + U"\u0378\U0010FFFD\uE000";
+    for (char32_t c : all) {
+        char name[24] = "core.z";
+        if (single.count(c))
+            snprintf(name, sizeof name, "u%x.z", unsigned(c));
+        else if (!core.count(c) && block.count(c >> 4))
+            snprintf(name, sizeof name, "b%x.z", unsigned(c) >> 4);
+        ASSERT_EQ(facepieces(face, std::u32string(1, c)).back(), name) << "U+" << std::hex << unsigned(c);
+    }
+    EXPECT_EQ(facemap("not a face"), "");
+}
+
 // The list's characters the face has, each once, in its order: the order
 // the site cuts the face in (the list's lines but those that begin with #,
 // the ends of lines left out).

@@ -351,6 +351,33 @@ std::vector<std::string> facepieces(const std::string &face, const std::u32strin
     return list;
 }
 
+// A sorted list as a page reads it: each entry's step from the one before,
+// five bits a digit, the low first, the last digit of a step from one
+// alphabet and the others from a second (letter.js reads it back).
+static std::string steps(const std::vector<unsigned> &sorted)
+{
+    static const char last[] = "0123456789abcdefghijklmnopqrstuv", more[] = "wxyzABCDEFGHIJKLMNOPQRSTUVWXYZ#$";
+    std::string s;
+    unsigned before = 0;
+    for (unsigned v : sorted) {
+        unsigned step = v - before;
+        for (before = v; step >= 32; step >>= 5)
+            s += more[step & 31];
+        s += last[step];
+    }
+    return s;
+}
+
+std::string facemap(const std::string &face)
+{
+    std::vector<std::pair<std::string, std::string>> tables;
+    std::vector<unsigned> core, singles, blocks;
+    if (!readface(face, &tables, &core, &singles, &blocks))
+        return "";
+    return "{\"core\": \"" + steps(core) + "\", \"single\": \"" + steps(singles) + "\", \"block\": \"" +
+           steps(blocks) + "\"}";
+}
+
 // The pieces' characters and glyphs, read into cmap and the glyph tables
 // (by the glyphs' numbers in the whole face).
 static bool readpiece(const std::string &packedpiece, std::map<char32_t, unsigned> *cmap,

@@ -32,6 +32,13 @@ std::map<std::string, std::string> splitface(const std::string &whole, const std
 // packed) is not a face file.
 std::vector<std::string> facepieces(const std::string &face, const std::u32string &chars);
 
+// The map of face.z (packed) as a page names pieces by it before the face
+// has come: {"core": …, "single": …, "block": …}, the characters of the
+// core piece, those with a piece of their own and the blocks (code point
+// over 16) with a piece, each a sorted list of its steps (fontpieces.cpp).
+// Empty if face is not a face file.
+std::string facemap(const std::string &face);
+
 // The font of face.z and the pieces given (packed, "core.z" among them):
 // every character they hold. Empty, with *why saying what is wrong, if
 // any of them is not what splitface wrote.

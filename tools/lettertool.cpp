@@ -26,6 +26,8 @@
 //   lettertool pieces LETTER FACE        the pieces of the face (FACE: its face.z) that hold
 //                                        the characters the letter draws, a line each
 //   lettertool join FACE OUT PIECE...    the font of the face and the pieces, into OUT
+//   lettertool facemap FACE OUT          the map of the face's pieces (FACE: its face.z),
+//                                        as letter.html names them, into OUT
 //   lettertool unbundle SCRIPT NAME GLUE CODE
 //                                        a script with its WebAssembly inside (emscripten's
 //                                        SINGLE_FILE) as two files: the script, its code's
@@ -465,6 +467,17 @@ static int pieces(const std::string &path, const std::string &facepath)
     return 0;
 }
 
+static int facemapfile(const std::string &facepath, const std::string &out)
+{
+    std::string face;
+    if (!readfile(facepath, &face))
+        return failed("cannot read " + facepath);
+    std::string map = facemap(face);
+    if (map.empty())
+        return failed(facepath + " is not the face's file");
+    return writefile(out, map) ? 0 : failed("cannot write " + out);
+}
+
 static int join(const std::string &facepath, const std::string &out, const std::vector<std::string> &paths)
 {
     std::string why = joinfiles(facepath, paths, out);
@@ -547,6 +560,8 @@ int main(int argc, char **argv)
         return split(args[1], args[2], args[3], args[4], args[5]);
     if (command == "pieces" && n == 3)
         return pieces(args[1], args[2]);
+    if (command == "facemap" && n == 3)
+        return facemapfile(args[1], args[2]);
     if (command == "join" && n >= 4)
         return join(args[1], args[2], std::vector<std::string>(args.begin() + 3, args.end()));
     if (command == "unbundle" && n == 5)
@@ -558,6 +573,7 @@ int main(int argc, char **argv)
           "       page LETTER TEMPLATE PROGRAM LICENCE VERSION OUT, cut FONT FACE CHARS|- OUT,\n"
           "       pack|unpack FILE OUT, link LETTER, qr TEXT OUT, linkpage TEMPLATE LOADER LICENCE VERSION OUT,\n"
           "       split WHOLE LIST NCORE NSINGLE OUTDIR, pieces LETTER FACE, join FACE OUT PIECE...,\n"
+          "       facemap FACE OUT,\n"
           "       unbundle SCRIPT NAME GLUE CODE, or writer TEMPLATE SCRIPT TOOL LICENCE VERSION OUT FILE...\n", stderr);
     return 2;
 }

@@ -18,10 +18,12 @@ folder, opened as a person opens what was sent. The site of links (SITE)
 on nginx with gzip, over a phone's own network (Chromium's emulation of
 Lighthouse's: 1.6 Mbit/s, 150 ms), held upright: the links of the tree's
 letters (LETTERTOOL makes them), a link's first frame against its own
-page's, cold, in turn; a second letter's from the same site; the writing
-page's form and preview there. Run by scripts/bench --web.
+page's, cold, in turn, for the tree's letter and for SCATTERED (the page
+of tools/shanju.txt, most of whose characters are not in the core piece),
+over HTTP/1.1 and HTTP/2; a second letter's from the same site; the
+writing page's form and preview there. Run by scripts/bench --web.
 
-    webbench.py PAGE LITERAL WRITER SITE LETTERTOOL
+    webbench.py PAGE LITERAL WRITER SITE LETTERTOOL SCATTERED
 """
 import gzip
 import os
@@ -35,7 +37,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from browser import Browser, Nginx  # noqa: E402
 
-PAGE, LITERAL, WRITER, SITE, LETTERTOOL = sys.argv[1:6]
+PAGE, LITERAL, WRITER, SITE, LETTERTOOL, SCATTERED = sys.argv[1:7]
 SECONDS = 20
 HZ = os.sysconf("SC_CLK_TCK")
 # % of a core above the static page with one line opened, as the page
@@ -260,24 +262,33 @@ row("Download: the letter's page made, median of 5", "%.0f ms" % made, "≤ 2000
 browser.close()
 
 # The site on a phone's own network: nginx as static hosts serve it, gzip
-# on, and beside the site the letter's own page; Chromium as a phone held
+# on, and beside the site each letter's own page; Chromium as a phone held
 # upright over Lighthouse's mobile network (1.6 Mbit/s down, 150 ms), each
-# visit in a fresh profile, its cache empty. The first frame of a letter's
-# link against its own page, medians of runs in alternation; a second
-# letter's link from the same site, the first's files kept (by the worker);
-# the writing page on the site: its form taking typing, and its preview.
+# visit in a fresh profile, its cache empty. For the tree's letter and for
+# SCATTERED, a letter most of whose characters lie outside the core piece
+# (its own page beside it): the first frame of its link against its own
+# page, medians of runs in alternation, over HTTP/1.1 (nginx without TLS:
+# six connections to a host) and over HTTP/2 (nginx with TLS, as GitHub
+# Pages and every CDN serve a site: one connection, every request at once);
+# a second letter's link from the same site, the first's files kept (by the
+# worker); the writing page on the site: its form taking typing, and its
+# preview.
 site = os.path.join(folder, "site")
 shutil.copytree(SITE, site)
-shutil.copy(PAGE, os.path.join(site, "page.html"))
 links = {}
-for path in ("letters/yanmo.txt", "letters/birthday.txt"):
+for path, page_ in (("letters/yanmo.txt", PAGE), ("letters/birthday.txt", None), ("tools/shanju.txt", SCATTERED)):
     links[path] = subprocess.run([LETTERTOOL, "link", os.path.join(os.path.dirname(__file__), "..", path)],
                                  capture_output=True, text=True, check=True).stdout.strip()
     row("the link of %s, characters after #" % path, "%d" % len(links[path]), "≤ 1000", len(links[path]) <= 1000)
-first, second = links.values()
-host = Nginx(site)
+    if page_:
+        shutil.copy(page_, os.path.join(site, os.path.basename(page_)))
+first, second = links["letters/yanmo.txt"], links["letters/birthday.txt"]
 PHONE = dict(offline=False, latency=150, downloadThroughput=1.6e6 / 8, uploadThroughput=750e3 / 8)
 PHONEVIEW = dict(width=390, height=844, phone=True, scale=3)
+cert = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", cert[1], "-out", cert[0],
+                "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
+               check=True, capture_output=True)
 
 
 def onphone(browser, url, before=INSTRUMENT % "2026-12-18T10:00:00Z"):
@@ -291,22 +302,30 @@ def fetched(since):
     return sum(n for _, n in host.served[since:])
 
 
-firsts, sent = {"page": [], "link": []}, {"page": [], "link": []}
-for _ in range(ALTERNATE):
-    for what, url in (("page", host.origin + "/page.html"), ("link", host.origin + "/letter.html#" + first)):
-        since = len(host.served)
-        browser = Browser()
-        firsts[what].append(onphone(browser, url).waitfor("window.__firstframe", 30))
-        sent[what].append(fetched(since))     # by the first frame: the worker keeps files after
-        browser.close()
-page, link = statistics.median(firsts["page"]), statistics.median(firsts["link"])
-row("the site on a phone's network (1.6 Mbit/s, 150 ms, upright): the letter's own page, fetched",
-    "%d KB" % (statistics.median(sent["page"]) / 1024))
-row("its link, fetched by its first frame", "%d KB" % (statistics.median(sent["link"]) / 1024))
-row("the page's first frame, cold, median of %d in turn with the link" % ALTERNATE, "%.0f ms" % page)
-row("the link's first frame, cold, median of %d in turn with the page" % ALTERNATE,
-    "%.0f ms = %.2f× the page" % (link, link / page), "≤ 1.5× (aim 1.25×) and ≤ 3000 ms",
-    link <= 1.5 * page and link <= 3000)
+for protocol, tls in (("HTTP/1.1", None), ("HTTP/2", cert)):
+    host = Nginx(site, tls=tls)
+    for path, page_, target in (("letters/yanmo.txt", PAGE, 1.15), ("tools/shanju.txt", SCATTERED, None)):
+        firsts, sent = {"page": [], "link": []}, {"page": [], "link": []}
+        for _ in range(ALTERNATE):
+            for what, url in (("page", host.origin + "/" + os.path.basename(page_)),
+                              ("link", host.origin + "/letter.html#" + links[path])):
+                since = len(host.served)
+                browser = Browser(trusting=bool(tls))
+                firsts[what].append(onphone(browser, url).waitfor("window.__firstframe", 30))
+                sent[what].append(fetched(since))     # by the first frame: the worker keeps files after
+                browser.close()
+        page, link = statistics.median(firsts["page"]), statistics.median(firsts["link"])
+        pagebytes, linkbytes = statistics.median(sent["page"]), statistics.median(sent["link"])
+        row("%s on a phone's network (1.6 Mbit/s, 150 ms, upright), %s: its own page, fetched, first frame, cold, "
+            "median of %d in turn with its link" % (path, protocol, ALTERNATE),
+            "%d KB, %.0f ms" % (pagebytes / 1024, page))
+        met = link <= target * page if target else linkbytes >= pagebytes or link <= page
+        row("its link: fetched by its first frame, first frame, median of %d in turn with the page" % ALTERNATE,
+            "%d KB, %.0f ms = %.2f× the page" % (linkbytes / 1024, link, link / page),
+            ("≤ %.2f× (aim 1.05×)" % target if target else "no later than the page where it fetches fewer bytes")
+            if protocol == "HTTP/1.1" else "", met or protocol != "HTTP/1.1")
+    host.close()
+host = Nginx(site)
 seconds, secondbytes = [], []
 for _ in range(5):
     browser = Browser()
@@ -320,7 +339,7 @@ for _ in range(5):
     secondbytes.append(fetched(since))
     browser.close()
 row("a second letter's link from the same site, its first frame, median of 5", "%.0f ms" % statistics.median(seconds),
-    "≤ 1000 ms", statistics.median(seconds) <= 1000)
+    "≤ 500 ms", statistics.median(seconds) <= 500)
 row("a second letter: fetched", "%d KB" % (statistics.median(secondbytes) / 1024))
 typed, previewed = [], []
 for _ in range(5):

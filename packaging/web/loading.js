@@ -43,21 +43,37 @@ const loading = {
 // A file of the site, whole, taken by use (bytes => what the page makes of
 // them; its throwing says the file was not what it should be): asked for
 // until it comes. size: its bytes, as the site's table has them, or 0.
-function need(url, size = 0, use = bytes => bytes) {
+// code: WebAssembly, compiled as it comes, use given the module (made only
+// once the bytes are checked).
+function need(url, size = 0, use = bytes => bytes, code = false) {
   url = new URL(url, location.href).href;
   if (!loading.timer)
     loading.timer = setTimeout(() => { loading.slow = true; sayloading(); }, 1000);
   loading.sizes.set(url, size);
   let tries = 0;
-  const attempt = () => fetch(url, { cache: tries++ ? "reload" : "default" }).then(r => {
+  // The first try takes the answer the page's head asked for, where it did.
+  const asked = () => {
+    const early = !tries && self.early && self.early[url];
+    const answer = early ? (delete self.early[url], early) : fetch(url, { cache: tries ? "reload" : "default" });
+    tries++;
+    return answer;
+  };
+  const attempt = () => asked().then(r => {
     if (!r.ok)
       throw ["error", r.status];
     if (!loading.sizes.get(url))
       loading.sizes.set(url, +r.headers.get("Content-Length") || 0);
-    return body(url, r).then(bytes => iswhole(url, bytes).then(checked => {
+    let stream = r.body, compiled = null;
+    if (code && stream) {
+      const [mine, compiler] = stream.tee();
+      stream = mine;
+      compiled = WebAssembly.compileStreaming(new Response(compiler, { headers: { "Content-Type": "application/wasm" } }));
+      compiled.catch(() => {});         /* a file not whole is said as such, below */
+    }
+    return body(url, stream, r).then(bytes => iswhole(url, bytes).then(checked => {
       if (checked === false)
         throw ["damaged"];
-      return Promise.resolve(bytes).then(use).then(made => {
+      return (compiled || Promise.resolve(code ? WebAssembly.compile(bytes) : bytes)).then(use).then(made => {
         loading.taken.set(url, [bytes, r.headers.get("Content-Type") || ""]);
         return made;
       }, e => {
@@ -83,11 +99,11 @@ function need(url, size = 0, use = bytes => bytes) {
   return attempt();
 }
 
-// The body, its bytes counted for the bar as they come.
-function body(url, r) {
-  if (!r.body)
+// The body (stream, of the answer r), its bytes counted for the bar as they come.
+function body(url, stream, r) {
+  if (!stream)
     return r.arrayBuffer().then(b => new Uint8Array(b));
-  const reader = r.body.getReader(), chunks = [];
+  const reader = stream.getReader(), chunks = [];
   let n = 0;
   const more = () => reader.read().then(({ done, value }) => {
     if (done)

@@ -893,7 +893,7 @@ else if (SITE) {
   // The page says what it waits for before its form, while its tool comes.
   loading.what = ["这个页面", "this page"];
   loading.before = $("desk");
-  const code = sitefile(SITE.tool[1], bytes => WebAssembly.compile(bytes));
+  const code = need(SITE.tool[1], SITE.sizes[SITE.tool[1]], module => module, true);
   Module.instantiateWasm = (imports, receive) => {
     code.then(m => WebAssembly.instantiate(m, imports)).then(receive, unloaded);
     return {};

@@ -29,10 +29,11 @@ def chromium():
 
 
 class Browser:
-    def __init__(self, scale=None):
+    def __init__(self, scale=None, trusting=False):
         """scale: the screen's own device pixels to a CSS pixel, as a desktop
         set to 125 % or 150 % has it (not emulated: the page lays out on
-        the device's pixels as it does on such a screen)."""
+        the device's pixels as it does on such a screen). trusting: a host's
+        certificate of its own is taken (Nginx(tls=…))."""
         self.scale = scale
         self.profile = tempfile.mkdtemp(prefix="yanmo-chromium-")
         tobrowser, self.out = os.pipe()
@@ -46,6 +47,8 @@ class Browser:
                  "--user-data-dir=" + self.profile]
         if scale:
             flags.append("--force-device-scale-factor=%g" % scale)
+        if trusting:
+            flags.append("--ignore-certificate-errors")
         if os.geteuid() == 0:
             flags.append("--no-sandbox")   # Chromium refuses to start as root without it
         self.proc = subprocess.Popen([chromium()] + flags + ["about:blank"], preexec_fn=pipes, pass_fds=(3, 4),
@@ -342,7 +345,8 @@ class Nginx:
     root or under a folder (under="/sub/"). Its own configuration, logs and pid
     file in a directory of its own; stop() ends it by its pid, and start()
     begins it again on the same port, as a host out of reach and back.
-    served: (path, bytes sent) of each answer, from its log."""
+    served: (path, bytes sent) of each answer, from its log (answers():
+    with its status and times)."""
 
     CONF = """worker_processes 1;
 %(user)s
@@ -351,7 +355,7 @@ events { worker_connections 512; }
 http {
     include /etc/nginx/mime.types;
     default_type application/octet-stream;
-    log_format served '$uri $status $body_bytes_sent';
+    log_format served '$uri $status $body_bytes_sent $msec $request_time';
     access_log %(dir)s/access.log served;
     client_body_temp_path %(dir)s/body;
     proxy_temp_path %(dir)s/proxy;
@@ -362,21 +366,24 @@ http {
     gzip_comp_level 6;
     gzip_types text/plain text/css application/javascript text/javascript application/json application/wasm;
     server {
-        listen 127.0.0.1:%(port)d;
+        listen 127.0.0.1:%(port)s;
         location %(under)s { alias %(folder)s/; }
     }
 }
 """
 
-    def __init__(self, folder, under="/"):
+    def __init__(self, folder, under="/", tls=None):
+        """tls: (certificate, key): over TLS and HTTP/2, as hosts serve a
+        site today, rather than HTTP/1.1's six connections to a host."""
         self.dir = tempfile.mkdtemp(prefix="yanmo-nginx-")
         with socket.socket() as s:
             s.bind(("127.0.0.1", 0))
             self.port = s.getsockname()[1]
+        listen = "%d ssl http2; ssl_certificate %s; ssl_certificate_key %s" % ((self.port,) + tls) if tls else self.port
         with open(os.path.join(self.dir, "nginx.conf"), "w") as f:
-            f.write(self.CONF % dict(dir=self.dir, port=self.port, under=under, folder=os.path.abspath(folder),
+            f.write(self.CONF % dict(dir=self.dir, port=listen, under=under, folder=os.path.abspath(folder),
                                      user="user root;" if os.geteuid() == 0 else ""))
-        self.origin = "http://127.0.0.1:%d" % self.port
+        self.origin = "%s://127.0.0.1:%d" % ("https" if tls else "http", self.port)
         self.start()
 
     def start(self):
@@ -404,14 +411,20 @@ http {
                 return
             time.sleep(0.05)
 
-    @property
-    def served(self):
+    def answers(self):
+        """Each answer as the host's log has it, in the order answered:
+        (path, status, bytes sent, when asked, when answered), in seconds."""
         try:
             with open(os.path.join(self.dir, "access.log")) as f:
                 rows = [line.split() for line in f]
         except FileNotFoundError:
             return []
-        return [(path, int(sent)) for path, status, sent in rows if status in ("200", "304")]
+        return [(path, int(status), int(sent), float(end) - float(took), float(end))
+                for path, status, sent, end, took in rows]
+
+    @property
+    def served(self):
+        return [(path, sent) for path, status, sent, asked, answered in self.answers() if status in (200, 304)]
 
     def close(self):
         self.stop()

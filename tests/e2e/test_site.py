@@ -48,6 +48,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 import browser as chromium
 import firefox
@@ -83,6 +84,47 @@ def piecesof(path):
     return set(r.stdout.split())
 
 
+def facemap():
+    """The face's map as face.z holds it, read here as fontpieces.cpp writes
+    it (a reading of the tests' own): the characters of the core piece,
+    those with a piece of their own, the blocks of 16 with a piece."""
+    data = zlib.decompress(open(os.path.join(FACE, "face.z"), "rb").read())
+
+    def number(at):
+        v = shift = 0
+        while True:
+            v |= (data[at] & 0x7F) << shift
+            shift += 7
+            at += 1
+            if data[at - 1] < 0x80:
+                return v, at
+    n, at = number(4)
+    for _ in range(n):
+        length, at = number(at + 4)
+        at += length
+    lists = []
+    for _ in range(3):
+        count, at = number(at)
+        v, one = 0, set()
+        for _ in range(count):
+            step, at = number(at)
+            v += step
+            one.add(v)
+        lists.append(one)
+    return lists
+
+
+def textpieces(path):
+    """The pieces that hold every character of a letter's text (a line's
+    end aside): those its link's page asks for before the reader has read
+    the letter."""
+    core, single, block = facemap()
+    with open(path, encoding="utf-8") as f:
+        chars = {ord(c) for c in f.read() if ord(c) >= 0x20}
+    return {"core.z"} | {"u%x.z" % c for c in chars if c in single} | \
+           {"b%x.z" % (c >> 4) for c in chars if c not in single and c not in core and c >> 4 in block}
+
+
 def readqr(path):
     """What zbarimg reads in a picture, as a phone's camera would."""
     return subprocess.run(["zbarimg", "-q", "--raw", path], capture_output=True, text=True).stdout.strip()
@@ -96,12 +138,15 @@ def press(page, selector):
 
 
 def canvas(page):
+    """What the screen shows of the canvas, or None where the page shows none."""
+    if not page.evaluate("!!document.querySelector('canvas')"):
+        return None
     cx, cy, cw, ch = page.rect("canvas")
     return crop(Image.png(page.shot()), round(cx), round(cy), 1140, 570)
 
 
 def shows(page, x, y, colour, timeout=10.0):
-    return wait(lambda: (lambda img: img if img.hexat(x, y) == colour else None)(canvas(page)), timeout)
+    return wait(lambda: (lambda img: img if img and img.hexat(x, y) == colour else None)(canvas(page)), timeout)
 
 
 def played(Browser, url, at, before=""):
@@ -345,9 +390,42 @@ try:
               not any(fragment[1:20] in p for p in asked) and not {"/index.html", "/" + TABLE["tool"][1]} & set(asked),
               "%s: the host was asked for the site's files alone, none of the writing page's, and told nothing of "
               "the letter" % name)
-        check(pieces == piecesof(LETTER),
-              "%s: of the face, just the %d pieces that hold the letter's characters, of %d: %s"
-              % (name, len(pieces), len(os.listdir(FACE)), sorted(pieces ^ piecesof(LETTER))))
+        check(pieces == textpieces(LETTER) and piecesof(LETTER) <= pieces,
+              "%s: of the face, just the %d pieces that hold the characters of the letter its link holds, of %d, "
+              "those it draws among them: %s" % (name, len(pieces), len(os.listdir(FACE)),
+                                                 sorted(pieces ^ textpieces(LETTER))))
+        # Asked for at once, as soon as letter.html has come: every file the
+        # first frame needs, the program's code first, none waiting on
+        # another's answer (a latency makes each answer come late enough
+        # to see it).
+        if name == "Chromium":
+            served = len(nginx.answers())
+            browser = Browser()
+            try:
+                page = browser.page(before="(() => {\n" + SETDATE % iso("04:00") + "})();")
+                page.call("Network.emulateNetworkConditions", offline=False, latency=150, downloadThroughput=-1,
+                          uploadThroughput=-1)
+                page.goto(link)
+                plays(page, letter["title"], letter["parts"][0]["lines"][0]["text"], 20)
+                sent = {p["requestId"]: (p["request"]["url"].split("#")[0], p["timestamp"])
+                        for p in page.events("Network.requestWillBeSent")}
+                came = {sent[p["requestId"]][0]: p["timestamp"] for p in page.events("Network.loadingFinished")
+                        if p["requestId"] in sent}
+            finally:
+                browser.close()
+            wave = ["/" + f for f in [TABLE["program"][1], TABLE["reader"][1], TABLE["program"][0],
+                                      TABLE["face"] + "core.z", TABLE["reader"][0], TABLE["face"] + "face.z"]] + \
+                   sorted("/" + TABLE["face"] + p for p in textpieces(LETTER) - {"core.z"})
+            log = sorted(nginx.answers()[served:], key=lambda r: r[3])
+            order = [path for path, status, *_ in log if path != "/sw.js"]
+            asks = {url[len(nginx.origin):]: t for url, t in sent.values()}
+            first = min(came.get(nginx.origin + f, float("inf")) for f in wave)
+            check(order[:1] == ["/letter.html"] and set(order[1:len(wave) + 1]) == set(wave) and
+                  len(order) == len(set(order)) and asks.get(wave[0]) == min(asks.get(f, float("inf")) for f in wave)
+                  and all(asks.get(f, float("inf")) < first for f in wave),
+                  "%s: once letter.html has come, the %d files the first frame needs are asked for at once, the "
+                  "program's code first, each once, none after another's answer: the host's log, in order: %s"
+                  % (name, len(wave), " ".join(p.split("/")[-1] for p in order)))
 
         # Pixel for pixel the letter's own page, both at 04:00.
         pages = []
@@ -370,10 +448,11 @@ try:
                                  commonlink, readletter(common))):
             browser, page = played(Browser, nginx.origin + "/letter.html#" + url, "04:00")
             try:
-                shows(page, 50, 60, "F4F4F4")
+                drawn = shows(page, 50, 60, "F4F4F4")
                 time.sleep(0.5)
-                worst = drawnlines(page, read)
-                check(worst <= 1, "%s: %s plays, each line drawn as SDL2_ttf draws it (%d)" % (name, what, worst))
+                worst = drawnlines(page, read) if drawn else 255
+                check(worst <= 1, "%s: %s plays, each line drawn as SDL2_ttf draws it (%d): %s"
+                      % (name, what, worst, "" if drawn else said(page)))
             finally:
                 browser.close()
 
@@ -574,14 +653,30 @@ for name, Browser in BROWSERS:
     own = os.path.join(scratch, "own-" + name)     # a copy of the site, to change on the host
     shutil.copytree(SITE, own)
     host = chromium.Nginx(own)
+    # The writing page alone in a profile: opened once, it opens again from
+    # what the worker kept, every file it takes among it.
+    browser = Browser()
+    try:
+        writer = browser.page(width=1366, height=900)
+        writer.goto(host.origin + "/")
+        writer.waitfor("typeof read == 'object' && read && preview.ready", 30)
+        wait(lambda: (lambda k: len(k.get("yanmo-files", [])) >= 8 and any(n.startswith("yanmo-pages-") and k[n]
+                                                                          for n in k))(kept(writer)), 15)
+        host.stop()
+        clearcache(name, browser, writer)
+        writer.reload()
+        check(writer.waitfor("typeof read == 'object' && read && preview.ready && !document.getElementById('waiting')",
+                             30),
+              "%s: with the host out of reach and the HTTP cache gone, the writing page opened once opens again, "
+              "from what the worker kept" % name)
+    finally:
+        browser.close()
+        host.start()
     browser = Browser()
     try:
         page = browser.page(before="(() => {\n" + SETDATE % iso("07:07") + "})();")
         page.goto(host.origin + "/letter.html#" + fragment)
         shows(page, 50, 60, "F4F4F4")
-        writer = browser.page(width=1366, height=900)
-        writer.goto(host.origin + "/")
-        writer.waitfor("typeof read == 'object' && read && preview.ready", 30)
         files = wait(lambda: (lambda k: k.get("yanmo-files") if len(k.get("yanmo-files", [])) >= 6 else None)(
             kept(page)), 15) or []
         store = kept(page)
@@ -610,11 +705,6 @@ for name, Browser in BROWSERS:
         shows(page, 470, 60, "FFE0E0", 10)
         host.stop()
         clearcache(name, browser, page)
-        writer.reload()
-        check(writer.waitfor("typeof read == 'object' && read && preview.ready && !document.getElementById('waiting')",
-                             30),
-              "%s: with the host out of reach and the HTTP cache gone, the writing page opened once opens again, "
-              "from what the worker kept" % name)
 
         # The tab dropped and loaded again by the phone, the host out of reach.
         if name == "Chromium":
