@@ -256,8 +256,9 @@ for k in range(11):
     time.sleep(0.3)
 key = statistics.median(keys)
 row("a key typed in a line to the preview drawn again, median of 11", "%.0f ms" % key, "≤ 100 ms", key <= 100)
+# download() makes the page once the program is here: timed to its end.
 made = statistics.median(page.evaluate("(() => { const t = performance.now(); download(); "
-                                       "return performance.now() - t; })()") for _ in range(5))
+                                       "return programfile.then(() => performance.now() - t); })()") for _ in range(5))
 row("Download: the letter's page made, median of 5", "%.0f ms" % made, "≤ 2000 ms", made <= 2000)
 browser.close()
 

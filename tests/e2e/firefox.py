@@ -224,6 +224,26 @@ def value(remote):
     return None   # undefined, null, and what has no value to copy: nodes, functions, windows
 
 
+# The WebDriver code of each key (named as the DOM's KeyboardEvent.key),
+# and the key actions that press one, or type a text, as WebDriver (BiDi
+# and classic alike) takes them.
+KEYS = {"Tab": "\ue004", "Enter": "\ue007", " ": "\ue00d", "PageUp": "\ue00e", "PageDown": "\ue00f",
+        "End": "\ue010", "Home": "\ue011", "ArrowUp": "\ue013", "ArrowDown": "\ue015", "Backspace": "\ue003"}
+
+
+def pressed(name, shift=False):
+    value = KEYS[name]
+    actions = [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]
+    if shift:
+        actions = [{"type": "keyDown", "value": "\ue008"}] + actions + [{"type": "keyUp", "value": "\ue008"}]
+    return {"type": "key", "id": "keyboard", "actions": actions}
+
+
+def typed(text):
+    return {"type": "key", "id": "keyboard",
+            "actions": [a for c in text for a in ({"type": "keyDown", "value": c}, {"type": "keyUp", "value": c})]}
+
+
 class Browser:
     def __init__(self, timeout=30.0):
         self.timeout = timeout    # for any one answer, and for the start
@@ -413,22 +433,13 @@ class Page:
                                    "deltaX": 0, "deltaY": 100 if notches > 0 else -100}]})
             time.sleep(0.03)
 
-    # The WebDriver code of each key (named as the DOM's KeyboardEvent.key).
-    KEYS = {"Tab": "\ue004", "Enter": "\ue007", " ": "\ue00d", "PageUp": "\ue00e", "PageDown": "\ue00f",
-            "End": "\ue010", "Home": "\ue011", "ArrowUp": "\ue013", "ArrowDown": "\ue015", "Backspace": "\ue003"}
-
     def key(self, name, shift=False):
         """Presses and releases a key, with Shift held if shift."""
-        value = self.KEYS[name]
-        actions = [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]
-        if shift:
-            actions = [{"type": "keyDown", "value": "\ue008"}] + actions + [{"type": "keyUp", "value": "\ue008"}]
-        self.act({"type": "key", "id": "keyboard", "actions": actions})
+        self.act(pressed(name, shift))
 
     def type(self, text):
         """Types text where the focus is, a key for each character."""
-        self.act({"type": "key", "id": "keyboard",
-                  "actions": [a for c in text for a in ({"type": "keyDown", "value": c}, {"type": "keyUp", "value": c})]})
+        self.act(typed(text))
 
     def choosefile(self, selector, path):
         """Chooses the file in the file picker of the input."""
