@@ -605,6 +605,28 @@ try:
                 browser.close()
                 python.fault = lambda path: None
 
+        # letter.html a few KB a second, the page kept by the worker: the
+        # kept page plays within the few seconds the worker allows, not when
+        # the host's has dribbled in whole.
+        browser = Browser()
+        try:
+            page = browser.page(before="(() => {\n" + SETDATE % iso("04:00") + "})();")
+            page.goto(python.origin + "/letter.html#" + fragment)
+            shows(page, 50, 60, "F4F4F4", 20)
+            page.waitfor("caches.keys().then(k => Promise.all(k.filter(n => n.startsWith('yanmo-pages-'))"
+                         ".map(n => caches.open(n).then(c => c.keys())))).then(r => r.flat().length > 0)", 15)
+            python.fault = lambda path: {"rate": 2000} if path == "/letter.html" else None
+            slowly = browser.page(before="(() => {\n" + SETDATE % iso("04:00") + "})();")
+            begun = time.time()
+            slowly.goto(python.origin + "/letter.html#" + fragment)
+            drawn = shows(slowly, 50, 60, "F4F4F4", 20)
+            took = time.time() - begun
+            check(drawn and took <= 10, "%s: letter.html sent at 2 KB a second, the page kept by the worker: the kept "
+                  "page plays, in %.1f s" % (name, took))
+        finally:
+            python.fault = lambda path: None
+            browser.close()
+
     # A site in a folder of its host, as a project's site is served: its
     # links are made there, and play.
     sub = chromium.Nginx(SITE, under="/sub/")
